@@ -1,0 +1,22 @@
+# tumblora_add_gtest(<target> SOURCES <files...> LIBS <libraries...> [OFFSCREEN])
+# Builds one GoogleTest program and registers each of its tests with CTest.
+# OFFSCREEN runs it on Qt's offscreen platform, so real widgets work without an X server.
+if(TUMBLORA_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+
+function(tumblora_add_gtest target)
+  cmake_parse_arguments(T "OFFSCREEN" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  if(NOT T_LIBS MATCHES "tumblora_test_main")
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  endif()
+  set(env "")
+  if(T_OFFSCREEN)
+    set(env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
+endfunction()

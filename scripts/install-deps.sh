@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that building, running and testing Tumblora needs.
+# Safe to run again: packages already present are left alone.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake pkg-config ninja-build
+  qt6-base-dev libgl-dev libopenal-dev libvorbis-dev libpng-dev libpcre3-dev zlib1g-dev
+  libgtest-dev libgmock-dev
+  # run: the X11 platform plugin, a stand-in for the banner face, audio
+  qt6-qpa-plugins libqt6gui6 fonts-dejavu-core libopenal1
+  # tests: a real X server, a real window manager and tools that drive them
+  xvfb xauth openbox xdotool x11-utils wmctrl imagemagick python3
+  # fuzzing and sanitizers
+  clang libclang-rt-14-dev
+  # install checks and packaging
+  desktop-file-utils appstream dpkg-dev file
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
