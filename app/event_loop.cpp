@@ -1,0 +1,27 @@
+#include "app/shell.h"
+#include "state/object_numbers.h"
+#include "state/program_state.h"
+
+void DispatchEvent(const platform::Event& event) {
+    switch (event.kind) {
+        case platform::EventKind::Timer:
+            break;
+        case platform::EventKind::Widget:
+            switch (platform::EventWidgetNumber(event)) {
+                default:  // pointer activity over the tray, among others: nothing to do
+                    break;
+            }
+            break;
+        case platform::EventKind::Close:
+            QuitRequested = 1;
+            break;
+        case platform::EventKind::None:
+            break;
+    }
+}
+
+void RunEventLoop() {
+    // One event per pass, as the program always did; only the idle wait is new, so an open
+    // window costs no CPU while nothing happens.
+    while (QuitRequested != 1) DispatchEvent(platform::WaitEvent());
+}

@@ -1,0 +1,43 @@
+#include <cstdio>
+#include <string>
+
+#include "app/shell.h"
+#include "app/tray_layout.h"
+#include "input/ask_dice_count.h"
+#include "platform/toolkit.h"
+#include "platform/windows.h"
+#include "state/object_numbers.h"
+#include "state/program_state.h"
+
+namespace {
+
+constexpr int kRevealPeriodMs = 300;
+
+void OpenMainWindow() {
+    platform::OpenWindow(MainWindow, TrayWidth, kWindowInnerHeight, "Tumblora");
+    platform::KeepWindowOnTop(MainWindow);
+    platform::CreateCanvas(TrayCanvas, MainWindow, TrayCanvasRect(TrayWidth));
+    platform::CreateButton(LaunchButton, MainWindow, LaunchButtonRect(TrayWidth), "LAUNCH");
+    platform::CreateButton(ChangeCountButton, MainWindow, ChangeCountButtonRect(TrayWidth),
+                           "CHANGE NUMBER OF DICES");
+}
+
+}  // namespace
+
+bool StartTumblora() {
+    ResetProgramState();
+    const std::string failure = platform::StartToolkit();
+    if (!failure.empty()) {
+        std::fprintf(stderr, "tumblora: %s\n", failure.c_str());
+        return false;
+    }
+    BannerFontSize = 32;
+
+    const TrayChoice choice = StartupTrayChoice(AskDiceCount());
+    DiceCount = choice.diceCount;
+    TrayWidth = choice.trayWidth;
+    OpenMainWindow();
+
+    platform::StartWindowTimer(RevealTimer, MainWindow, kRevealPeriodMs);
+    return true;
+}

@@ -1,0 +1,93 @@
+#include "platform/dialogs.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "platform/internal.h"
+
+namespace platform {
+namespace {
+
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+constexpr Qt::WindowFlags kDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+// Runs a dialog modally for the whole application, with every stay-on-top window lowered meanwhile.
+int RunModal(QDialog& dialog) {
+    std::vector<QPointer<QWidget>> lowered;
+    ForEachWindow([&](TopWindow* window) {
+        if (StaysOnTop(window)) {
+            SetStayOnTop(window, false);
+            lowered.emplace_back(window);
+        }
+    });
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.adjustSize();
+    PlaceCentred(&dialog);
+    const int result = dialog.exec();
+    RememberFrameMargins(&dialog);
+    for (QPointer<QWidget>& window : lowered) {
+        if (window) SetStayOnTop(window.data(), true);
+    }
+    return result;
+}
+
+class PromptDialog final : public QDialog {
+public:
+    PromptDialog(const QString& title, const QString& prompt, const QString& initial, QWidget* owner)
+        : QDialog(owner, kDialogFlags) {
+        setObjectName("TumbloraPrompt");
+        setWindowTitle(title);
+        auto* layout = new QVBoxLayout(this);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->addWidget(new QLabel(prompt, this));
+        field_ = new QLineEdit(initial, this);
+        layout->addWidget(field_);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+        QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+        ok->setDefault(true);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        layout->addWidget(buttons);
+        field_->setFocus();
+    }
+    QString Answer() const { return field_->text(); }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QDialog::showEvent(event);
+        raise();
+        activateWindow();
+        field_->setFocus();
+    }
+
+private:
+    QLineEdit* field_;
+};
+
+}  // namespace
+
+std::string AskText(std::string_view title, std::string_view prompt, std::string_view initial, int ownerWindow) {
+    if (!ToolkitReady()) return {};
+    PromptDialog dialog(Text(title), Text(prompt), Text(initial), FindWindow(ownerWindow));
+    if (RunModal(dialog) != QDialog::Accepted) return {};
+    return dialog.Answer().toStdString();
+}
+
+void ShowErrorBox(std::string_view title, std::string_view text, int ownerWindow) {
+    if (!ToolkitReady()) return;
+    QMessageBox box(QMessageBox::Critical, Text(title), Text(text), QMessageBox::Ok, FindWindow(ownerWindow),
+                    kDialogFlags);
+    RunModal(box);
+}
+
+}  // namespace platform

@@ -1,0 +1,68 @@
+#include "platform/drawing.h"
+
+#include <QPointer>
+#include <memory>
+
+#include "platform/drawing_context.h"
+#include "platform/internal.h"
+
+namespace platform {
+namespace {
+
+struct Context {
+    QPointer<CanvasWidget> canvas;
+    std::unique_ptr<QPainter> painter;
+};
+
+Context& Open() {
+    static Context context;
+    return context;
+}
+
+}  // namespace
+
+QPainter* OpenPainter() {
+    Context& context = Open();
+    return context.canvas ? context.painter.get() : nullptr;
+}
+
+bool OpenDrawing(int canvas) {
+    if (DrawingOpen()) return false;
+    CanvasWidget* widget = FindCanvas(canvas);
+    if (widget == nullptr || widget->Picture().isNull()) return false;
+    Context& context = Open();
+    context.canvas = widget;
+    context.painter = std::make_unique<QPainter>(&widget->Picture());
+    // Pixels are copied as they are: no blending with what was there before.
+    context.painter->setCompositionMode(QPainter::CompositionMode_Source);
+    return true;
+}
+
+void CloseDrawing() {
+    Context& context = Open();
+    if (context.painter == nullptr) return;
+    context.painter.reset();
+    if (context.canvas) context.canvas->update();
+    context.canvas = nullptr;
+}
+
+bool DrawingOpen() { return Open().painter != nullptr; }
+
+void FillBox(int x, int y, int width, int height, Colour colour) {
+    if (QPainter* painter = OpenPainter()) painter->fillRect(x, y, width, height, ToQColor(colour));
+}
+
+std::optional<Colour> CanvasPixel(int canvas, int x, int y) {
+    CanvasWidget* widget = FindCanvas(canvas);
+    if (widget == nullptr || !widget->Picture().valid(x, y)) return std::nullopt;
+    const QRgb rgb = widget->Picture().pixel(x, y);
+    return static_cast<Colour>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
+}
+
+std::optional<Size> CanvasPictureSize(int canvas) {
+    CanvasWidget* widget = FindCanvas(canvas);
+    if (widget == nullptr) return std::nullopt;
+    return Size{widget->Picture().width(), widget->Picture().height()};
+}
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+#pragma once
+// Drawing on a canvas's retained picture between opening and closing a drawing context.
+// At most one context is open; closing it repaints the canvas, so a drawing shows when it closes.
+// Colours are 24-bit values with red in the low byte: 0x00BBGGRR.
+#include <cstdint>
+#include <optional>
+
+#include "platform/geometry.h"
+
+namespace platform {
+
+using Colour = std::uint32_t;
+
+// Opens a drawing context on a canvas; false (and nothing opened) if the number holds no canvas or a
+// context is already open.
+bool OpenDrawing(int canvas);
+// Closes the open context, if any, and repaints its canvas.
+void CloseDrawing();
+bool DrawingOpen();
+
+// Fills a box of the open context's canvas with a colour; clipped at the canvas edge.
+void FillBox(int x, int y, int width, int height, Colour colour);
+
+// Reads back one pixel of a canvas's picture, or nothing outside it.
+std::optional<Colour> CanvasPixel(int canvas, int x, int y);
+// The size of a canvas's picture, or nothing if the number holds no canvas.
+std::optional<Size> CanvasPictureSize(int canvas);
+
+}  // namespace platform

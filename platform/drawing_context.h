@@ -1,0 +1,19 @@
+#pragma once
+// Internal to the toolkit layer: the painter of the open drawing context, for the image and text
+// operations that draw into it.
+#include <QColor>
+#include <QPainter>
+
+#include "platform/drawing.h"
+
+namespace platform {
+
+// The open context's painter, or nullptr when no context is open.
+QPainter* OpenPainter();
+
+inline QColor ToQColor(Colour colour) {
+    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                  static_cast<int>((colour >> 16) & 0xFF));
+}
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+// Internal to the toolkit layer: what its parts share about the Qt objects behind the numbers.
+#include <QWidget>
+#include <functional>
+
+#include "platform/canvas_widget.h"
+
+namespace platform {
+
+// True once the toolkit has started; every window-system operation does nothing before.
+bool ToolkitReady();
+
+TopWindow* FindWindow(int number);
+QWidget* FindWidget(int number);
+void ForEachWindow(const std::function<void(TopWindow*)>& visit);
+
+// Window placement: the outer frame centred on the primary screen.
+void PlaceCentred(QWidget* window);
+// Once the window manager has framed the window, moves it if the real frame differs from the guess.
+void CorrectCentringOnceFramed(QWidget* window);
+// Remembers a framed window's decoration sizes, the best guess for the next window's frame.
+void RememberFrameMargins(QWidget* window);
+// Turns the stay-on-top state on or off while the window stays mapped (no re-creation).
+void SetStayOnTop(QWidget* window, bool onTop);
+bool StaysOnTop(QWidget* window);
+
+}  // namespace platform

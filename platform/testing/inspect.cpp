@@ -1,0 +1,96 @@
+#include "platform/testing/inspect.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+#include <QWindow>
+
+#include "platform/internal.h"
+
+namespace platform::testing {
+namespace {
+
+int NumberOfWidget(const QWidget* widget) {
+    for (int number = 0; number < 256 && widget != nullptr; ++number) {
+        if (FindWidget(number) == widget) return number;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::optional<WindowLook> LookAtWindow(int number) {
+    TopWindow* window = FindWindow(number);
+    if (window == nullptr) return std::nullopt;
+    const Qt::WindowFlags flags = window->windowFlags();
+    WindowLook look;
+    look.title = window->windowTitle().toStdString();
+    look.inner = {window->width(), window->height()};
+    look.minimum = {window->minimumWidth(), window->minimumHeight()};
+    look.maximum = {window->maximumWidth(), window->maximumHeight()};
+    look.visible = window->isVisible();
+    look.staysOnTop = StaysOnTop(window);
+    look.hasCloseBox = flags.testFlag(Qt::WindowCloseButtonHint);
+    look.hasMinimiseBox = flags.testFlag(Qt::WindowMinimizeButtonHint);
+    look.hasMaximiseBox = flags.testFlag(Qt::WindowMaximizeButtonHint);
+    look.nativeId = window->windowHandle() != nullptr ? window->windowHandle()->winId() : 0;
+    return look;
+}
+
+std::optional<Rect> WidgetGeometry(int number) {
+    QWidget* widget = FindWidget(number);
+    if (widget == nullptr) return std::nullopt;
+    const QRect g = widget->geometry();
+    return Rect{g.x(), g.y(), g.width(), g.height()};
+}
+
+std::string WidgetText(int number) {
+    auto* button = dynamic_cast<QAbstractButton*>(FindWidget(number));
+    return button == nullptr ? std::string() : button->text().toStdString();
+}
+
+bool WidgetAcceptsFocus(int number) {
+    QWidget* widget = FindWidget(number);
+    return widget != nullptr && widget->focusPolicy() != Qt::NoFocus;
+}
+
+int FocusedWidget() { return NumberOfWidget(QApplication::focusWidget()); }
+
+void ClickWidget(int number) {
+    if (QWidget* widget = FindWidget(number)) QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+void PointerActivityOver(int number) {
+    QWidget* widget = FindWidget(number);
+    if (widget == nullptr) return;
+    QTest::mouseMove(widget, QPoint(10, 10));
+    QTest::mouseMove(widget, QPoint(60, 40));
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(30, 30));
+    QTest::mouseClick(widget, Qt::RightButton, {}, QPoint(90, 60));
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, QPoint(30, 30));
+}
+
+void PressTab(bool withShift) {
+    QWidget* target = QApplication::focusWidget();
+    if (target == nullptr) target = QApplication::activeWindow();
+    if (target == nullptr) return;
+    if (withShift) {
+        QTest::keyClick(target, Qt::Key_Backtab, Qt::ShiftModifier);
+    } else {
+        QTest::keyClick(target, Qt::Key_Tab);
+    }
+}
+
+void Pump(int milliseconds) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1);
+    } while (elapsed.elapsed() < milliseconds);
+}
+
+}  // namespace platform::testing

@@ -1,0 +1,38 @@
+#pragma once
+// Test support: looking at and driving the real widgets behind the object numbers.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/geometry.h"
+
+namespace platform::testing {
+
+struct WindowLook {
+    std::string title;
+    Size inner;
+    Size minimum;
+    Size maximum;
+    bool visible = false;
+    bool staysOnTop = false;
+    bool hasCloseBox = false;
+    bool hasMinimiseBox = false;
+    bool hasMaximiseBox = false;
+    std::uintptr_t nativeId = 0;
+};
+
+std::optional<WindowLook> LookAtWindow(int number);
+std::optional<Rect> WidgetGeometry(int number);
+std::string WidgetText(int number);
+bool WidgetAcceptsFocus(int number);
+// The object number of the widget that has the keyboard focus, or 0.
+int FocusedWidget();
+
+void ClickWidget(int number);
+// Presses and releases the pointer over a widget, moves over it, and turns the wheel over it.
+void PointerActivityOver(int number);
+void PressTab(bool withShift);
+// Delivers what the toolkit has pending, for the given time.
+void Pump(int milliseconds);
+
+}  // namespace platform::testing

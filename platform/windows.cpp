@@ -1,0 +1,159 @@
+#include "platform/windows.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+
+#include "platform/canvas_widget.h"
+#include "platform/registry.h"
+#include "platform/internal.h"
+
+namespace platform {
+namespace {
+
+template <class T>
+void DeleteNow(QPointer<T>& object) {
+    delete object.data();
+}
+
+Registry<QPointer<TopWindow>>& Windows() {
+    static Registry<QPointer<TopWindow>> windows(&DeleteNow<TopWindow>);
+    return windows;
+}
+
+Registry<QPointer<QWidget>>& Widgets() {
+    static Registry<QPointer<QWidget>> widgets(&DeleteNow<QWidget>);
+    return widgets;
+}
+
+Registry<QPointer<QTimer>>& Timers() {
+    static Registry<QPointer<QTimer>> timers(&DeleteNow<QTimer>);
+    return timers;
+}
+
+template <class T>
+T* Lookup(Registry<QPointer<T>>& registry, int number) {
+    QPointer<T>* found = registry.Find(number);
+    return found == nullptr ? nullptr : found->data();
+}
+
+constexpr Qt::WindowFlags kMainWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+}  // namespace
+
+TopWindow* FindWindow(int number) { return Lookup(Windows(), number); }
+
+void OpenWindow(int number, int innerWidth, int innerHeight, std::string_view title) {
+    if (!ToolkitReady()) return;
+    Windows().Release(number);
+    auto* window = new TopWindow(number);
+    window->setWindowFlags(kMainWindowFlags);
+    window->setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+    window->setFixedSize(innerWidth, innerHeight);
+    window->setCursor(Qt::ArrowCursor);
+    window->setAutoFillBackground(true);
+    Windows().Put(number, window);
+    PlaceCentred(window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    CorrectCentringOnceFramed(window);
+}
+
+void KeepWindowOnTop(int number) {
+    if (TopWindow* window = FindWindow(number)) SetStayOnTop(window, true);
+}
+
+void HideWindow(int number) {
+    if (TopWindow* window = FindWindow(number)) window->hide();
+}
+
+void ShowWindow(int number) {
+    TopWindow* window = FindWindow(number);
+    if (window == nullptr) return;
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
+void ResizeWindowInnerWidth(int number, int innerWidth) {
+    TopWindow* window = FindWindow(number);
+    if (window == nullptr) return;
+    const QPoint frameTopLeft = window->pos();
+    window->setFixedSize(innerWidth, window->height());
+    window->move(frameTopLeft);
+}
+
+bool WindowExists(int number) { return FindWindow(number) != nullptr; }
+
+CanvasWidget* FindCanvas(int number) { return dynamic_cast<CanvasWidget*>(Lookup(Widgets(), number)); }
+
+void CreateCanvas(int number, int window, Rect rect) {
+    TopWindow* parent = FindWindow(window);
+    if (parent == nullptr) return;
+    Widgets().Release(number);
+    auto* canvas = new CanvasWidget(number, window, parent);
+    canvas->setGeometry(rect.x, rect.y, rect.width, rect.height);
+    canvas->RebuildPicture();
+    canvas->show();
+    Widgets().Put(number, canvas);
+}
+
+void CreateButton(int number, int window, Rect rect, std::string_view text) {
+    TopWindow* parent = FindWindow(window);
+    if (parent == nullptr) return;
+    Widgets().Release(number);
+    auto* button = new QPushButton(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), parent);
+    button->setGeometry(rect.x, rect.y, rect.width, rect.height);
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked,
+                     [number, window] { PostEvent({EventKind::Widget, number, window, Activity::Click}); });
+    button->show();
+    Widgets().Put(number, button);
+}
+
+void ResizeWidget(int number, Rect rect) {
+    QWidget* widget = Lookup(Widgets(), number);
+    if (widget == nullptr) return;
+    widget->setGeometry(rect.x, rect.y, rect.width, rect.height);
+    if (auto* canvas = dynamic_cast<CanvasWidget*>(widget)) canvas->RebuildPicture();
+    widget->update();
+}
+
+bool WidgetExists(int number) { return Lookup(Widgets(), number) != nullptr; }
+
+QWidget* FindWidget(int number) { return Lookup(Widgets(), number); }
+
+void StartWindowTimer(int number, int window, int periodMs) {
+    TopWindow* parent = FindWindow(window);
+    if (parent == nullptr) return;
+    Timers().Release(number);
+    auto* timer = new QTimer(parent);
+    // Faces land on the tick: a coarse timer could slip them by several milliseconds.
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout,
+                     [number, window] { PostEvent({EventKind::Timer, number, window, Activity::None}); });
+    timer->start(periodMs);
+    Timers().Put(number, timer);
+}
+
+void ReleaseWidgets() { Widgets().ReleaseAll(); }
+
+void ReleaseWindows() {
+    Timers().ReleaseAll();
+    Windows().ReleaseAll();
+}
+
+void ForEachWindow(const std::function<void(TopWindow*)>& visit) {
+    Windows().ForEach([&](int, QPointer<TopWindow>& window) {
+        if (window) visit(window.data());
+    });
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+// Top-level windows, their child widgets (the tray canvas, push buttons) and window timers,
+// each addressed by its object number. An operation on a number that holds nothing does nothing.
+#include <string_view>
+
+#include "platform/geometry.h"
+
+namespace platform {
+
+// Opens a top-level window with the given inner size: a title bar with the window menu and a close
+// box only, not resizable, centred on the primary screen, shown and activated.
+void OpenWindow(int number, int innerWidth, int innerHeight, std::string_view title);
+// Keeps the window above ordinary windows without moving, resizing or activating it.
+void KeepWindowOnTop(int number);
+void HideWindow(int number);
+// Shows the window again in its normal state and activates it.
+void ShowWindow(int number);
+// Sets the inner width, keeping the inner height and the outer frame's top-left corner.
+void ResizeWindowInnerWidth(int number, int innerWidth);
+bool WindowExists(int number);
+
+// A canvas holds a retained 24-bit picture of its own size, white when created; it never takes the
+// keyboard focus, and pointer activity over it posts widget events carrying its number.
+void CreateCanvas(int number, int window, Rect rect);
+// A push button in the desktop's default font; a click posts a widget event carrying its number.
+void CreateButton(int number, int window, Rect rect, std::string_view text);
+// Moves and resizes a widget; a canvas's picture is rebuilt at the new size, white, with the old
+// picture kept in its top-left corner.
+void ResizeWidget(int number, Rect rect);
+bool WidgetExists(int number);
+
+// A repeating timer on a window: every period posts a timer event carrying the timer's number.
+void StartWindowTimer(int number, int window, int periodMs);
+
+void ReleaseWidgets();
+// Releases the windows together with their timers and any widget still inside them.
+void ReleaseWindows();
+
+}  // namespace platform
