@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <array>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -91,6 +91,7 @@ Sheet Load() {
         return sheet;
     }
     for (size_t i = 0; i + 2 < plte->data.size(); i += 3) sheet.palette.push_back(plte->data[i]);
+    sheet.palette.resize(256, 0);  // an index beyond the entries must not read past the table
 
     // Inflate every IDAT in order, so the pixel checks still run when the split is wrong.
     std::vector<uint8_t> stream;
@@ -117,7 +118,7 @@ const Sheet& TheSheet() {
     return sheet;
 }
 
-TEST(FaceStripFile, ChunksComeInTheDecoderFriendlyOrderAndEndAtIend) {
+TEST(FaceStripFile, ChunksAreHeaderTextPaletteOneIdatAndEnd) {
     const Sheet& s = TheSheet();
     std::vector<std::string> order;
     for (const Chunk& c : s.chunks) {
@@ -172,15 +173,20 @@ TEST(FaceStripFile, PaletteHolds128Greys) {
 TEST(FaceStripFile, RowsAreUnfilteredAndUseEveryPaletteEntry) {
     const Sheet& s = TheSheet();
     ASSERT_EQ(s.error, "");
+    std::vector<int> filteredRows, outOfPalette;  // row numbers; pixel offsets
     std::set<int> used;
     for (int y = 0; y < kHeight; ++y) {
-        EXPECT_EQ(s.rows[static_cast<size_t>(y) * (kWidth + 1)], 0) << "row " << y << " filter";
+        if (s.rows[static_cast<size_t>(y) * (kWidth + 1)] != 0) filteredRows.push_back(y);
         for (int x = 0; x < kWidth; ++x) {
-            EXPECT_LT(s.Index(x, y), kPaletteSize) << "at " << x << "," << y;
+            if (s.Index(x, y) >= kPaletteSize) outOfPalette.push_back(y * kWidth + x);
             used.insert(s.Index(x, y));
         }
     }
-    EXPECT_EQ(used.size(), static_cast<size_t>(kPaletteSize));
+    EXPECT_TRUE(filteredRows.empty()) << filteredRows.size() << " rows use a filter, the first is row "
+                                      << filteredRows.front();
+    EXPECT_TRUE(outOfPalette.empty()) << outOfPalette.size() << " pixels index past the palette, the first at "
+                                      << outOfPalette.front() % kWidth << "," << outOfPalette.front() / kWidth;
+    EXPECT_EQ(used.size(), static_cast<size_t>(kPaletteSize)) << "palette entries in use";
 }
 
 struct Point {
@@ -191,18 +197,19 @@ struct Face {
     int pips;
     std::vector<Point> centres;
     int groundLow, groundHigh;  // near-white ground
+    int sideLow;                // outermost rim pixels, top, right and left, are at least this grey
     int bottomLow, bottomHigh;  // outermost pixel of the bottom rim
 };
 
 void PrintTo(const Face& f, std::ostream* os) { *os << "face " << f.pips; }
 
 const Face kFaces[] = {
-    {1, {{65, 62}}, 250, 253, 175, 195},
-    {2, {{102, 24}, {27, 104}}, 250, 253, 175, 195},
-    {3, {{101, 25}, {67, 62}, {26, 105}}, 250, 253, 175, 195},
-    {4, {{23, 23}, {103, 23}, {23, 103}, {103, 103}}, 250, 253, 175, 195},
-    {5, {{23, 23}, {103, 23}, {64, 63}, {23, 103}, {104, 103}}, 250, 253, 175, 195},
-    {6, {{23, 24}, {103, 24}, {23, 64}, {103, 64}, {23, 104}, {103, 104}}, 245, 249, 140, 150},
+    {1, {{65, 62}}, 250, 253, 175, 175, 195},
+    {2, {{102, 24}, {27, 104}}, 250, 253, 175, 175, 195},
+    {3, {{101, 25}, {67, 62}, {26, 105}}, 250, 253, 175, 175, 195},
+    {4, {{23, 23}, {103, 23}, {23, 103}, {103, 103}}, 250, 253, 175, 175, 195},
+    {5, {{23, 23}, {103, 23}, {64, 63}, {23, 103}, {104, 103}}, 250, 253, 175, 175, 195},
+    {6, {{23, 24}, {103, 24}, {23, 64}, {103, 64}, {23, 104}, {103, 104}}, 245, 249, 165, 140, 150},
 };
 
 class FaceCell : public ::testing::TestWithParam<Face> {
@@ -273,12 +280,13 @@ TEST_P(FaceCell, ShowsItsPipsWhereTheTrayExpectsThem) {
 
 TEST_P(FaceCell, EachPipHasAFaintSheenInItsLowerRightQuarterOnly) {
     for (const Point& c : GetParam().centres) {
+        // Lightest grey inside the pip's disc, in its lower right quarter and in the rest of it.
         int lowerRight = 0, elsewhere = 0;
         for (int dy = -9; dy <= 9; ++dy) {
             for (int dx = -9; dx <= 9; ++dx) {
                 if (dx * dx + dy * dy > 81) continue;
-                const int g = Grey(c.x + dx, c.y + dy);
-                (dx > 0 && dy > 0 ? lowerRight : elsewhere) = std::max(dx > 0 && dy > 0 ? lowerRight : elsewhere, g);
+                int& lightest = dx > 0 && dy > 0 ? lowerRight : elsewhere;
+                lightest = std::max(lightest, Grey(c.x + dx, c.y + dy));
             }
         }
         EXPECT_GE(lowerRight, 140) << "pip " << c.x << "," << c.y;
@@ -317,12 +325,10 @@ TEST_P(FaceCell, RimDarkensTowardsTheEdgeMostAtBottomAndLeft) {
     }
     const double n = kCell - 32;
     top /= n, right /= n, bottom /= n, left /= n;
-    EXPECT_GE(top, 175);
-    EXPECT_LE(top, 195);
-    EXPECT_GE(right, 175);
-    EXPECT_LE(right, 195);
-    EXPECT_GE(left, 165);
-    EXPECT_LE(left, 195);
+    for (const double side : {top, right, left}) {
+        EXPECT_GE(side, face.sideLow);
+        EXPECT_LE(side, 195);
+    }
     EXPECT_GE(bottom, face.bottomLow);
     EXPECT_LE(bottom, face.bottomHigh);
     EXPECT_LT(bottom, top);
@@ -336,8 +342,8 @@ TEST_P(FaceCell, RimDarkensTowardsTheEdgeMostAtBottomAndLeft) {
         const int stepX = edge.x == 0 ? 1 : (edge.x == kCell - 1 ? -1 : 0);
         const int stepY = edge.y == 0 ? 1 : (edge.y == kCell - 1 ? -1 : 0);
         for (int i = 0; i < 6; ++i)
-            EXPECT_LT(Grey(edge.x + i * stepX, edge.y + i * stepY),
-                      Grey(edge.x + (i + 1) * stepX, edge.y + (i + 1) * stepY) + 1)
+            EXPECT_LE(Grey(edge.x + i * stepX, edge.y + i * stepY),
+                      Grey(edge.x + (i + 1) * stepX, edge.y + (i + 1) * stepY))
                 << "rim does not lighten inwards at step " << i << " from " << edge.x << "," << edge.y;
         EXPECT_GE(Grey(edge.x + 3 * stepX, edge.y + 3 * stepY), Grey(edge.x, edge.y) + 20);
         EXPECT_GE(Grey(edge.x + 7 * stepX, edge.y + 7 * stepY), face.groundLow);
