@@ -120,10 +120,11 @@ void CheckSound(const Decoded& d) {
   };
   const Stretch stretches[] = {
       {"silence before the throw", 0.00, 0.09, -200, -70},
-      {"first landing", 0.10, 0.20, -12, 0},
-      {"first burst", 0.10, 0.70, -12, 0},
+      {"first landing", 0.10, 0.20, -18, 0},
+      {"first burst tailing off", 0.45, 0.70, -45, -18},
       {"gap between the bursts", 0.75, 1.00, -200, -55},
-      {"second burst", 1.05, 1.50, -20, 0},
+      {"second landing", 1.05, 1.15, -18, 0},
+      {"second burst tailing off", 1.30, 1.50, -45, -18},
       {"quiet before the last ticks", 1.55, 1.72, -200, -55},
       {"faint ticks near 1.8 s", 1.74, 1.90, -50, -25},
       {"silence at the end", 1.95, 2.088, -200, -70},

@@ -11,6 +11,7 @@ execute_process(COMMAND "${TOOL}" "${OUTPUT}" RESULT_VARIABLE rc OUTPUT_VARIABLE
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "make_roll_sound failed (${rc}): ${err}")
 endif()
+string(STRIP "${out}" out)
 message(STATUS "${out}")
 if(NOT EXISTS "${ASSET}")
   message(FATAL_ERROR "${ASSET} is missing")

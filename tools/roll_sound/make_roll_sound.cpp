@@ -32,11 +32,13 @@ constexpr long kNominalBitrate = 128000;
 constexpr int kStreamSerial = 0x546d626c;  // "Tmbl"; fixed so the pages never change
 constexpr std::uint64_t kSeed = 0x5475'6d62'6c6f'7261;
 
-// The loudest click should sit just under full scale once decoded. Vorbis moves peaks a little, so
-// the gain is corrected from the decoded result until it lands inside this window.
+// The loudest click should sit just under full scale once decoded. Vorbis moves peaks by a dB or
+// more, and not in proportion to the input level, so the gain is found by decoding (see FindGain).
 constexpr double kTargetPeakDb = -0.3;
-constexpr double kPeakToleranceDb = 0.15;
-constexpr int kMaxGainPasses = 6;
+constexpr double kPeakGoodEnoughDb = 0.05;  // stop searching this close to the target
+constexpr double kPeakToleranceDb = 0.15;   // never accept a peak further away than this
+constexpr double kGainStepDb = 0.05;
+constexpr int kGainSteps = 40;  // tries up to +-1 dB around the first correction
 
 // xorshift64*: our own generator, because std:: distributions may differ between library versions.
 class Random {
@@ -130,7 +132,7 @@ void AddHit(Stereo& out, const Hit& hit, const Die& die, Random& rng) {
   Mode table{};
   if (hit.thump) {
     table = {2.0 * std::numbers::pi * rng.Range(110, 220) / kRate, rng.Range(0.010, 0.018) * kRate,
-             hit.level * rng.Range(0.3, 0.5), 0.0};
+             hit.level * rng.Range(0.2, 0.35), 0.0};
   }
 
   // Long enough for every part to fall below -100 dB of its start.
@@ -406,7 +408,44 @@ bool WriteFile(const char* path, const std::vector<unsigned char>& bytes, std::s
   return true;
 }
 
-double ToDb(double linear) { return 20.0 * std::log10(linear); }
+double ToDb(double linear) { return linear > 0.0 ? 20.0 * std::log10(linear) : -999.0; }
+double FromDb(double db) { return std::pow(10.0, db / 20.0); }
+
+double PeakMissDb(double peak) { return std::fabs(ToDb(peak) - kTargetPeakDb); }
+
+// Encodes until the decoded peak lands near the target. One proportional correction gets within a
+// dB or so; past that, a small change in gain can flip how a transient is quantised and the peak
+// jitters by a few tenths of a dB, so correcting again just swings to and fro. Gains near the
+// corrected one are tried instead, nearest first, and the best result is kept.
+bool FindGain(const Stereo& signal, Encoded& encoded, double& peak, std::string& error) {
+  Encoded trial;
+  double trial_peak = 0.0;
+  bool have_best = false;
+  auto attempt = [&](double gain) {
+    if (!Encode(signal, gain, trial, error) || !DecodedPeak(trial, trial_peak, error)) return false;
+    if (!have_best || PeakMissDb(trial_peak) < PeakMissDb(peak)) {
+      encoded = trial;
+      peak = trial_peak;
+      have_best = true;
+    }
+    return true;
+  };
+  const double first = FromDb(kTargetPeakDb);  // the synthesised signal peaks at exactly 1
+  if (!attempt(first)) return false;
+  const double corrected = first * FromDb(kTargetPeakDb - ToDb(trial_peak));
+  for (int step = 0; step <= kGainSteps && PeakMissDb(peak) > kPeakGoodEnoughDb; ++step) {
+    const double offset_db = kGainStepDb * ((step + 1) / 2) * (step % 2 == 1 ? 1.0 : -1.0);
+    if (!attempt(corrected * FromDb(offset_db))) return false;
+  }
+  if (PeakMissDb(peak) > kPeakToleranceDb) {
+    char text[160];
+    std::snprintf(text, sizeof text, "no gain near %.3f put the decoded peak near %.1f dBFS (closest %.2f)",
+                  corrected, kTargetPeakDb, ToDb(peak));
+    error = text;
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -419,23 +458,9 @@ int main(int argc, char** argv) {
 
   std::string error;
   Encoded encoded;
-  double gain = std::pow(10.0, kTargetPeakDb / 20.0);
   double peak = 0.0;
-  bool settled = false;
-  for (int pass = 0; pass < kMaxGainPasses && !settled; ++pass) {
-    if (!Encode(signal, gain, encoded, error) || !DecodedPeak(encoded, peak, error)) {
-      std::fprintf(stderr, "make_roll_sound: %s\n", error.c_str());
-      return 1;
-    }
-    if (peak > 0.0 && std::fabs(ToDb(peak) - kTargetPeakDb) <= kPeakToleranceDb) {
-      settled = true;
-    } else if (peak > 0.0) {
-      gain *= std::pow(10.0, kTargetPeakDb / 20.0) / peak;
-    }
-  }
-  if (!settled) {
-    std::fprintf(stderr, "make_roll_sound: the decoded peak (%.2f dBFS) did not settle near %.1f dBFS\n",
-                 peak > 0.0 ? ToDb(peak) : -999.0, kTargetPeakDb);
+  if (!FindGain(signal, encoded, peak, error)) {
+    std::fprintf(stderr, "make_roll_sound: %s\n", error.c_str());
     return 1;
   }
 
