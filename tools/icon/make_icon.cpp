@@ -1,0 +1,288 @@
+// make_icon OUTPUT.png
+//
+// Renders the program's 32 x 32 icon: a rounded white die seen a little from above and from the
+// right, five pips towards the viewer, inside a dark outline so it reads on light and dark panels
+// alike. The die is ray-marched as a rounded cube and every pixel averages 8 x 8 rays. The output
+// is the same bytes on every run: fixed text, no time chunk, and only arithmetic whose results
+// IEEE 754 pins down (+, -, *, /, sqrt; built without FMA contraction).
+
+#include <png.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 32;
+constexpr int kSuper = 8;  // rays per pixel side
+constexpr int kFine = kSize * kSuper;
+constexpr char kSoftware[] = "Tumblora make_icon";
+
+struct Vec {
+    double x, y, z;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec operator*(double k, Vec a) { return {k * a.x, k * a.y, k * a.z}; }
+double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double Abs(double v) { return v < 0.0 ? -v : v; }
+double Max(double a, double b) { return a > b ? a : b; }
+double Min(double a, double b) { return a < b ? a : b; }
+double Clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
+Vec Normalise(Vec a) { return (1.0 / std::sqrt(Dot(a, a))) * a; }
+
+// The die: a cube of half-size 1 whose edges are rounded with radius kRound.
+constexpr double kRound = 0.3;
+
+double DieDistance(Vec p) {
+    const double core = 1.0 - kRound;
+    const Vec q{Max(Abs(p.x) - core, 0.0), Max(Abs(p.y) - core, 0.0), Max(Abs(p.z) - core, 0.0)};
+    const double inside = Min(Max(Abs(p.x) - core, Max(Abs(p.y) - core, Abs(p.z) - core)), 0.0);
+    return std::sqrt(Dot(q, q)) + inside - kRound;
+}
+
+Vec DieNormal(Vec p) {
+    const double core = 1.0 - kRound;
+    auto out = [core](double v) { return v > core ? v - core : (v < -core ? v + core : 0.0); };
+    const Vec n{out(p.x), out(p.y), out(p.z)};
+    if (Dot(n, n) == 0.0) return {0.0, 0.0, 1.0};
+    return Normalise(n);
+}
+
+// Pip layout on a face, in face coordinates from -1 to 1; a die's opposite faces add up to seven.
+struct Spot {
+    double a, b;
+};
+std::vector<Spot> Spots(int pips) {
+    const double o = 0.5;
+    switch (pips) {
+        case 1: return {{0, 0}};
+        case 2: return {{-o, -o}, {o, o}};
+        case 3: return {{-o, -o}, {0, 0}, {o, o}};
+        case 4: return {{-o, -o}, {o, -o}, {-o, o}, {o, o}};
+        case 5: return {{-o, -o}, {o, -o}, {0, 0}, {-o, o}, {o, o}};
+        default: return {{-o, -o}, {o, -o}, {-o, 0}, {o, 0}, {-o, o}, {o, o}};
+    }
+}
+
+// Which face a surface point lies on and how many pips that face has: five towards the viewer,
+// one on top, three on the right.
+bool OnPip(Vec p) {
+    const double ax = Abs(p.x), ay = Abs(p.y), az = Abs(p.z);
+    int pips;
+    double a, b;
+    if (az >= ax && az >= ay) {
+        pips = p.z > 0 ? 5 : 2;
+        a = p.x, b = p.y;
+    } else if (ay >= ax) {
+        pips = p.y > 0 ? 1 : 6;
+        a = p.x, b = p.z;
+    } else {
+        pips = p.x > 0 ? 3 : 4;
+        a = p.z, b = p.y;
+    }
+    const double radius = pips == 1 ? 0.28 : 0.2;
+    for (const Spot& s : Spots(pips)) {
+        const double da = a - s.a, db = b - s.b;
+        if (da * da + db * db < radius * radius) return true;
+    }
+    return false;
+}
+
+struct Colour {
+    double r, g, b;
+};
+
+// The view: turned a little to the right and tipped towards the viewer, so the front face fills
+// most of the icon and the top and right faces show as narrow bands.
+struct View {
+    Vec right, up, toward;  // the camera's axes in die coordinates
+    Vec light;              // direction towards the light, die coordinates
+};
+
+View MakeView() {
+    // Yaw about the vertical axis, then pitch about the camera's horizontal axis; the angles come
+    // from fixed vectors rather than sin and cos, so no library rounding enters.
+    const Vec yaw = Normalise({1.0, 0.0, 0.45});   // cos, -, sin of the turn to the right
+    const Vec pitch = Normalise({1.0, 0.0, 0.5});   // cos, -, sin of the tip towards the viewer
+    const double cy = yaw.x, sy = yaw.z, cp = pitch.x, sp = pitch.z;
+    View v;
+    v.right = {cy, 0.0, -sy};
+    v.toward = {sy * cp, sp, cy * cp};
+    v.up = {-sy * sp, cp, -cy * sp};
+    v.light = Normalise((-0.5 * v.right) + (0.8 * v.up) + (1.0 * v.toward));
+    return v;
+}
+
+constexpr double kFrame = 1.54;  // half the icon's width, in die units
+
+// Colour of the ray through fine-grid point (i, j); false when it misses the die.
+bool Trace(const View& view, int i, int j, Colour* colour) {
+    const double u = ((i + 0.5) / kFine * 2.0 - 1.0) * kFrame;
+    const double v = (1.0 - (j + 0.5) / kFine * 2.0) * kFrame;
+    Vec p = (u * view.right) + (v * view.up) + (4.0 * view.toward);
+    const Vec dir = -1.0 * view.toward;
+    for (int step = 0; step < 96; ++step) {
+        const double d = DieDistance(p);
+        if (d < 1e-5) {
+            const Vec n = DieNormal(p);
+            const double diffuse = Max(Dot(n, view.light), 0.0);
+            const Vec half = Normalise(view.light + view.toward);
+            double spec = Max(Dot(n, half), 0.0);
+            for (int k = 0; k < 6; ++k) spec *= spec;  // a tight highlight on the rounded edges
+            if (OnPip(p)) {
+                const double k = 0.08 + 0.12 * diffuse + 0.5 * spec;
+                *colour = {255.0 * k * 0.95, 255.0 * k * 0.95, 255.0 * k};
+            } else {
+                const double k = Min(1.0, 0.64 + 0.42 * diffuse + 0.3 * spec);
+                *colour = {255.0 * k, 255.0 * k * 0.995, 255.0 * k * 0.975};
+            }
+            return true;
+        }
+        p = p + (d * dir);
+        if (Dot(p, p) > 64.0) break;
+    }
+    return false;
+}
+
+struct Rgba {
+    std::vector<uint8_t> pixels;  // kSize x kSize, four bytes each, straight alpha
+};
+
+Rgba Render() {
+    const View view = MakeView();
+    std::vector<Colour> fine(kFine * kFine);
+    std::vector<bool> die(kFine * kFine, false);
+    for (int j = 0; j < kFine; ++j)
+        for (int i = 0; i < kFine; ++i) die[j * kFine + i] = Trace(view, i, j, &fine[j * kFine + i]);
+
+    // The outline: every fine point outside the die but within one icon pixel of it.
+    const Colour ink{28.0, 30.0, 36.0};
+    const int reach = kSuper;
+    std::vector<bool> covered = die;
+    for (int j = 0; j < kFine; ++j) {
+        for (int i = 0; i < kFine; ++i) {
+            if (die[j * kFine + i]) continue;
+            bool near = false;
+            for (int dj = -reach; dj <= reach && !near; ++dj) {
+                for (int di = -reach; di <= reach && !near; ++di) {
+                    const int x = i + di, y = j + dj;
+                    if (x < 0 || y < 0 || x >= kFine || y >= kFine || di * di + dj * dj > reach * reach) continue;
+                    near = die[y * kFine + x];
+                }
+            }
+            if (near) {
+                covered[j * kFine + i] = true;
+                fine[j * kFine + i] = ink;
+            }
+        }
+    }
+
+    Rgba out;
+    out.pixels.resize(kSize * kSize * 4);
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            double r = 0, g = 0, b = 0;
+            int n = 0;
+            for (int j = y * kSuper; j < (y + 1) * kSuper; ++j) {
+                for (int i = x * kSuper; i < (x + 1) * kSuper; ++i) {
+                    if (!covered[j * kFine + i]) continue;
+                    const Colour& c = fine[j * kFine + i];
+                    r += c.r, g += c.g, b += c.b;
+                    ++n;
+                }
+            }
+            uint8_t* px = &out.pixels[(y * kSize + x) * 4];
+            if (n == 0) {
+                px[0] = px[1] = px[2] = px[3] = 0;
+                continue;
+            }
+            auto byte = [](double v) { return static_cast<uint8_t>(Clamp01(v / 255.0) * 255.0 + 0.5); };
+            px[0] = byte(r / n), px[1] = byte(g / n), px[2] = byte(b / n);
+            px[3] = byte(255.0 * n / (kSuper * kSuper));
+        }
+    }
+    return out;
+}
+
+void AppendBytes(png_structp png, png_bytep data, size_t length) {
+    auto* sink = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    sink->insert(sink->end(), data, data + length);
+}
+
+void NoFlush(png_structp) {}
+
+bool Encode(const Rgba& image, std::vector<uint8_t>* file) {
+    std::vector<png_bytep> rows(kSize);
+    for (int y = 0; y < kSize; ++y) rows[y] = const_cast<png_bytep>(&image.pixels[y * kSize * 4]);
+    png_text text{};
+    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.key = const_cast<char*>("Software");
+    text.text = const_cast<char*>(kSoftware);
+
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, file, AppendBytes, NoFlush);
+    png_set_IHDR(png, info, kSize, kSize, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_text(png, info, &text, 1);
+    png_set_compression_level(png, Z_BEST_COMPRESSION);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// Writes next to the target and renames, so a failed run never leaves a cut-off icon behind.
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+    const std::string temp = path + ".partial";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (f == nullptr) {
+        *error = "cannot create " + temp + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!wrote || !closed) {
+        *error = "cannot write " + temp;
+        std::remove(temp.c_str());
+        return false;
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        *error = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT.png\n", argc > 0 ? argv[0] : "make_icon");
+        return 2;
+    }
+    std::vector<uint8_t> file;
+    if (!Encode(Render(), &file)) {
+        std::fprintf(stderr, "make_icon: PNG encoding failed\n");
+        return 1;
+    }
+    std::string error;
+    if (!WriteFile(argv[1], file, &error)) {
+        std::fprintf(stderr, "make_icon: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
