@@ -133,13 +133,13 @@ bool Trace(const View& view, int i, int j, Colour* colour) {
             const Vec n = DieNormal(p);
             const double diffuse = Max(Dot(n, view.light), 0.0);
             const Vec half = Normalise(view.light + view.toward);
-            double spec = Max(Dot(n, half), 0.0);
-            for (int k = 0; k < 6; ++k) spec *= spec;  // a tight highlight on the rounded edges
+            double shine = Max(Dot(n, half), 0.0);
+            for (int k = 0; k < 6; ++k) shine *= shine;  // a tight highlight on the rounded edges
             if (OnPip(p)) {
-                const double k = 0.08 + 0.12 * diffuse + 0.5 * spec;
+                const double k = 0.08 + 0.12 * diffuse + 0.5 * shine;
                 *colour = {255.0 * k * 0.95, 255.0 * k * 0.95, 255.0 * k};
             } else {
-                const double k = Min(1.0, 0.64 + 0.42 * diffuse + 0.3 * spec);
+                const double k = Min(1.0, 0.64 + 0.42 * diffuse + 0.3 * shine);
                 *colour = {255.0 * k, 255.0 * k * 0.995, 255.0 * k * 0.975};
             }
             return true;
