@@ -1,0 +1,8 @@
+#pragma once
+// The title banner: the whole tray dark, "EnJoY YoUr DiCeS" in white in its middle.
+
+inline constexpr const char* kBannerText = "EnJoY YoUr DiCeS";
+
+// Reseeds the face generator from the clock, then draws the banner at the largest even size, from
+// BannerFontSize down, whose text fits the tray's width. Leaves BannerFontSize at the size used.
+void DrawBanner();
