@@ -1,0 +1,40 @@
+#pragma once
+// The audio output and sounds addressed by object number. Playback goes on in the background.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+// Opens the system's default audio output. False, without any message, when there is no audio
+// library or device, or the device cannot be opened.
+bool OpenAudioOutput();
+// Makes Ogg Vorbis streams decodable.
+void EnableOggVorbis();
+// Decodes a whole Ogg Vorbis stream held in memory into 16-bit PCM, hands it to the output in one
+// block and registers it under the number. False, with the number left empty, on any failure.
+bool DecodeSound(int number, const std::uint8_t* data, std::size_t size);
+// Stops the sound if it is playing, rewinds it and plays it once at full volume, centred, at its own
+// rate. Returns at once. A number without a sound does nothing.
+bool PlaySound(int number);
+void ReleaseSounds();
+void CloseAudioOutput();
+
+struct SoundLook {
+    int channels = 0;
+    int sampleRate = 0;
+    long frames = 0;
+    std::size_t pcmBytes = 0;
+};
+std::optional<SoundLook> LookAtSound(int number);
+
+// What the open output has done so far: its rate, and how many sample frames it has mixed since it
+// opened (the frame a sound started now would land on, give or take one mixing period). Nothing when
+// no output is open or the output cannot tell.
+struct OutputLook {
+    int sampleRate = 0;
+    std::int64_t framesMixed = 0;
+};
+std::optional<OutputLook> LookAtAudioOutput();
+
+}  // namespace platform
