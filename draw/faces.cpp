@@ -1,0 +1,23 @@
+#include "draw/faces.h"
+
+#include "platform/geometry.h"
+#include "platform/images.h"
+#include "state/object_numbers.h"
+
+namespace {
+constexpr int kFaceSide = 128;
+}
+
+void SliceFaceSheet() {
+    for (int face = FaceImageFirst; face <= FaceImageLast; ++face) {
+        platform::CopyImageRegion(face, FaceSheet,
+                                  platform::Rect{(face - 1) * kFaceSide, 0, kFaceSide, kFaceSide});
+    }
+    platform::ReleaseImage(FaceSheet);
+}
+
+void DrawFace(int value, int x) {
+    // Only the six face numbers: any other value would draw whatever image shares its number.
+    if (value < FaceImageFirst || value > FaceImageLast) return;
+    platform::DrawImage(value, x, 0);
+}

@@ -1,0 +1,184 @@
+#include "platform/images.h"
+
+#include <png.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QRect>
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <utility>
+
+#include "platform/drawing_context.h"
+#include "platform/registry.h"
+
+namespace platform {
+namespace {
+
+// Larger pictures are refused before any pixel memory is taken, so that a few bytes claiming a
+// gigantic picture cannot make us allocate for it.
+constexpr png_uint_32 kLargestSide = 16384;
+
+Registry<QImage>& Images() {
+    static Registry<QImage> images([](QImage&) {});
+    return images;
+}
+
+// The memory block the decoder reads from, and how far it has got.
+struct Block {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t offset = 0;
+};
+
+void ReadFromBlock(png_structp png, png_bytep out, png_size_t length) {
+    auto* block = static_cast<Block*>(png_get_io_ptr(png));
+    // A request the block cannot satisfy means the file is cut short: stop instead of reading on.
+    if (length > block->size - block->offset) png_error(png, "file cut short");
+    std::memcpy(out, block->data + block->offset, length);
+    block->offset += length;
+}
+
+void FailDecoding(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+// libpng reports every error by a longjmp back into this function. It therefore holds no object
+// with a destructor of its own and changes no local after setjmp: everything it makes goes into
+// *picture, which lives in the caller's frame and is cleaned up there whatever happens.
+bool ReadPicture(png_structp png, png_infop info, QImage* picture) {
+    if (setjmp(png_jmpbuf(png))) return false;
+
+    png_set_user_limits(png, kLargestSide, kLargestSide);
+    png_read_info(png, info);
+
+    // Whatever the file holds, we want 8-bit RGB, plus alpha when it carries transparency.
+    const int colourType = png_get_color_type(png, info);
+    const int bitDepth = png_get_bit_depth(png, info);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (bitDepth == 16) png_set_scale_16(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_gray_to_rgb(png);
+    }
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    const int channels = png_get_channels(png, info);
+    if (png_get_bit_depth(png, info) != 8 || (channels != 3 && channels != 4)) {
+        png_error(png, "unexpected pixel layout");
+    }
+    *picture = QImage(static_cast<int>(width), static_cast<int>(height),
+                      channels == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    if (picture->isNull()) png_error(png, "no memory for the picture");
+    if (png_get_rowbytes(png, info) > static_cast<png_size_t>(picture->bytesPerLine())) {
+        png_error(png, "row does not fit");
+    }
+
+    // An interlaced file fills every row once per pass; the rows keep what earlier passes left.
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, picture->scanLine(static_cast<int>(y)), nullptr);
+        }
+    }
+    // Reading up to IEND makes a file cut short after its pixels fail like any other cut.
+    png_read_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+bool DecodePngImage(int number, const std::uint8_t* data, std::size_t size) {
+    Images().Release(number);
+    constexpr std::size_t kSignatureSize = 8;
+    if (data == nullptr || size < kSignatureSize || png_sig_cmp(data, 0, kSignatureSize) != 0) {
+        return false;
+    }
+
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &FailDecoding,
+                                             &IgnoreWarning);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    Block block{data, size, 0};
+    png_set_read_fn(png, &block, &ReadFromBlock);
+
+    QImage picture;
+    const bool read = ReadPicture(png, info, &picture);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!read) return false;
+
+    if (picture.format() == QImage::Format_RGBA8888) {
+        picture = picture.convertToFormat(QImage::Format_ARGB32);
+        if (picture.isNull()) return false;
+    }
+    Images().Put(number, std::move(picture));
+    return true;
+}
+
+bool CopyImageRegion(int target, int source, Rect region) {
+    QImage copy;
+    if (const QImage* image = Images().Find(source)) {
+        // Worked out in 64 bits so that no region, however far out, can wrap round into the picture.
+        const long long right = static_cast<long long>(region.x) + region.width;
+        const long long bottom = static_cast<long long>(region.y) + region.height;
+        const bool inside = region.x >= 0 && region.y >= 0 && region.width > 0 && region.height > 0 &&
+                            right <= image->width() && bottom <= image->height();
+        if (inside) copy = image->copy(region.x, region.y, region.width, region.height);
+    }
+    // Copied before the target is released, so that a copy onto the source's own number works.
+    Images().Release(target);
+    if (copy.isNull()) return false;
+    Images().Put(target, std::move(copy));
+    return true;
+}
+
+void DrawImage(int number, int x, int y) {
+    QPainter* painter = OpenPainter();
+    const QImage* image = Images().Find(number);
+    if (painter == nullptr || image == nullptr || painter->device() == nullptr) return;
+
+    // Only the part that lands on the canvas is handed to the painter, worked out in 64 bits so that
+    // a position far beyond an edge is simply off the canvas.
+    const long long left = std::max<long long>(x, 0);
+    const long long top = std::max<long long>(y, 0);
+    const long long right = std::min<long long>(static_cast<long long>(x) + image->width(),
+                                                painter->device()->width());
+    const long long bottom = std::min<long long>(static_cast<long long>(y) + image->height(),
+                                                 painter->device()->height());
+    if (left >= right || top >= bottom) return;
+    const QRect part(static_cast<int>(left - x), static_cast<int>(top - y),
+                     static_cast<int>(right - left), static_cast<int>(bottom - top));
+    painter->drawImage(QPoint(static_cast<int>(left), static_cast<int>(top)), *image, part);
+}
+
+void ReleaseImage(int number) { Images().Release(number); }
+
+void ReleaseImages() { Images().ReleaseAll(); }
+
+std::optional<ImageLook> LookAtImage(int number) {
+    const QImage* image = Images().Find(number);
+    if (image == nullptr) return std::nullopt;
+    const bool alpha = image->hasAlphaChannel();
+    return ImageLook{image->width(), image->height(), alpha ? 32 : 24, alpha};
+}
+
+std::optional<std::uint32_t> ImagePixel(int number, int x, int y) {
+    const QImage* image = Images().Find(number);
+    if (image == nullptr || !image->valid(x, y)) return std::nullopt;
+    const QRgb rgb = image->pixel(x, y);
+    std::uint32_t value = static_cast<std::uint32_t>(qRed(rgb)) |
+                          static_cast<std::uint32_t>(qGreen(rgb)) << 8 |
+                          static_cast<std::uint32_t>(qBlue(rgb)) << 16;
+    if (image->hasAlphaChannel()) value |= static_cast<std::uint32_t>(qAlpha(rgb)) << 24;
+    return value;
+}
+
+}  // namespace platform
