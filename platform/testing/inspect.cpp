@@ -59,7 +59,15 @@ bool WidgetAcceptsFocus(int number) {
 int FocusedWidget() { return NumberOfWidget(QApplication::focusWidget()); }
 
 void ClickWidget(int number) {
-    if (QWidget* widget = FindWidget(number)) QTest::mouseClick(widget, Qt::LeftButton);
+    // Through the window system, as a real click comes, so that modality and focus rules apply.
+    QWidget* widget = FindWidget(number);
+    if (widget == nullptr || widget->window()->windowHandle() == nullptr) return;
+    const QPoint at = widget->mapTo(widget->window(), widget->rect().center());
+    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+void CloseWindowAsTheUserWould(int number) {
+    if (TopWindow* window = FindWindow(number)) window->close();
 }
 
 void PointerActivityOver(int number) {

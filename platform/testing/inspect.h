@@ -29,6 +29,8 @@ bool WidgetAcceptsFocus(int number);
 int FocusedWidget();
 
 void ClickWidget(int number);
+// Asks the window to close, as its close box does.
+void CloseWindowAsTheUserWould(int number);
 // Presses and releases the pointer over a widget, moves over it, and turns the wheel over it.
 void PointerActivityOver(int number);
 void PressTab(bool withShift);

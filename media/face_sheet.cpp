@@ -1,0 +1,6 @@
+#include "media/embedded_assets.h"
+#include "media/media.h"
+#include "platform/images.h"
+#include "state/object_numbers.h"
+
+void DecodeFaceSheet() { platform::DecodePngImage(FaceSheet, FaceSheetPng, FaceSheetPngSize); }
