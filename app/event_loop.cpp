@@ -1,3 +1,5 @@
+#include "app/count_change.h"
+#include "app/roll.h"
 #include "app/shell.h"
 #include "state/object_numbers.h"
 #include "state/program_state.h"
@@ -5,9 +7,16 @@
 void DispatchEvent(const platform::Event& event) {
     switch (event.kind) {
         case platform::EventKind::Timer:
+            if (Rolling == 1) RevealStep();
             break;
         case platform::EventKind::Widget:
             switch (platform::EventWidgetNumber(event)) {
+                case LaunchButton:
+                    LaunchDice();
+                    break;
+                case ChangeCountButton:
+                    ChangeDiceCount();
+                    break;
                 default:  // pointer activity over the tray, among others: nothing to do
                     break;
             }

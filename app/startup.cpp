@@ -3,7 +3,10 @@
 
 #include "app/shell.h"
 #include "app/tray_layout.h"
+#include "draw/banner.h"
+#include "draw/faces.h"
 #include "input/ask_dice_count.h"
+#include "media/media.h"
 #include "platform/toolkit.h"
 #include "platform/windows.h"
 #include "state/object_numbers.h"
@@ -32,11 +35,16 @@ bool StartTumblora() {
         return false;
     }
     BannerFontSize = 32;
+    LoadBannerFont();
+    PrepareRollSound();
+    DecodeFaceSheet();
 
     const TrayChoice choice = StartupTrayChoice(AskDiceCount());
     DiceCount = choice.diceCount;
     TrayWidth = choice.trayWidth;
     OpenMainWindow();
+    SliceFaceSheet();
+    DrawBanner();
 
     platform::StartWindowTimer(RevealTimer, MainWindow, kRevealPeriodMs);
     return true;

@@ -18,14 +18,17 @@ constexpr int kSmallestBannerSize = 2;
 
 }  // namespace
 
+void LoadBannerFont() {
+    platform::LoadFont(BannerFont, "Verdana", BannerFontSize,
+                       {.weight = 400, .italic = false, .underline = false, .strikeOut = false, .bestQuality = true});
+}
+
 void DrawBanner() {
     // Both callers rely on the banner to reseed, so a roll never draws from a stale generator.
     SeedFaceGenerator(ClockSeed());
     if (BannerFontSize < kSmallestBannerSize) BannerFontSize = kSmallestBannerSize;
     for (;;) {
-        platform::LoadFont(BannerFont, "Verdana", BannerFontSize,
-                           {.weight = 400, .italic = false, .underline = false, .strikeOut = false,
-                            .bestQuality = true});
+        LoadBannerFont();
         platform::OpenDrawing(TrayCanvas);
         platform::FillBox(0, 0, TrayWidth, kTrayHeight, kTrayColour);
         platform::SelectFont(BannerFont);

@@ -3,6 +3,9 @@
 
 inline constexpr const char* kBannerText = "EnJoY YoUr DiCeS";
 
+// Loads the banner font at BannerFontSize, replacing the earlier one.
+void LoadBannerFont();
+
 // Reseeds the face generator from the clock, then draws the banner at the largest even size, from
 // BannerFontSize down, whose text fits the tray's width. Leaves BannerFontSize at the size used.
 void DrawBanner();

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <vector>
 
@@ -27,17 +28,19 @@ int RunModal(QDialog& dialog) {
     std::vector<QPointer<QWidget>> lowered;
     ForEachWindow([&](TopWindow* window) {
         if (StaysOnTop(window)) {
-            SetStayOnTop(window, false);
+            SuspendStayOnTop(window);
             lowered.emplace_back(window);
         }
     });
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.adjustSize();
     PlaceCentred(&dialog);
+    // The frame is only known once the dialog is up: set the position right from inside its loop.
+    QTimer::singleShot(0, &dialog, [&dialog] { CorrectCentringOnceFramed(&dialog); });
     const int result = dialog.exec();
     RememberFrameMargins(&dialog);
     for (QPointer<QWidget>& window : lowered) {
-        if (window) SetStayOnTop(window.data(), true);
+        if (window) ResumeStayOnTop(window.data());
     }
     return result;
 }

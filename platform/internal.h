@@ -23,5 +23,11 @@ void RememberFrameMargins(QWidget* window);
 // Turns the stay-on-top state on or off while the window stays mapped (no re-creation).
 void SetStayOnTop(QWidget* window, bool onTop);
 bool StaysOnTop(QWidget* window);
+// Lets other windows come above for a while (a modal dialog), without touching the native window.
+void SuspendStayOnTop(QWidget* window);
+void ResumeStayOnTop(QWidget* window);
+// After a quick hide and show the window manager may still be forgetting the hidden window's state
+// when the shown one arrives: tell it again.
+void ReassertStayOnTop(QWidget* window);
 
 }  // namespace platform

@@ -53,7 +53,9 @@ void OpenWindow(int number, int innerWidth, int innerHeight, std::string_view ti
     if (!ToolkitReady()) return;
     Windows().Release(number);
     auto* window = new TopWindow(number);
-    window->setWindowFlags(kMainWindowFlags);
+    // Asked for before the window exists: set later on a mapped window, the flag would make the
+    // toolkit re-create the native window at its next show.
+    window->setWindowFlags(kMainWindowFlags | Qt::WindowStaysOnTopHint);
     window->setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
     window->setFixedSize(innerWidth, innerHeight);
     window->setCursor(Qt::ArrowCursor);
@@ -78,6 +80,7 @@ void ShowWindow(int number) {
     TopWindow* window = FindWindow(number);
     if (window == nullptr) return;
     window->showNormal();
+    ReassertStayOnTop(window);
     window->raise();
     window->activateWindow();
 }

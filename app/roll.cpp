@@ -1,0 +1,38 @@
+#include "app/roll.h"
+
+#include "app/tray_layout.h"
+#include "chance/clock_seed.h"
+#include "chance/face_draw.h"
+#include "draw/faces.h"
+#include "media/media.h"
+#include "platform/drawing.h"
+#include "state/object_numbers.h"
+#include "state/program_state.h"
+
+namespace {
+constexpr platform::Colour kTrayColour = 0x111111;
+}
+
+void LaunchDice() {
+    SeedFaceGenerator(ClockSeed());
+    platform::OpenDrawing(TrayCanvas);
+    platform::FillBox(0, 0, TrayWidth, kFaceSize, kTrayColour);
+    platform::CloseDrawing();
+    PlayRollSound();
+    // A LAUNCH during a roll keeps the counters: the reveal goes on in the next slot.
+    Rolling = 1;
+}
+
+void RevealStep() {
+    RevealedCount = RevealedCount + 1;
+    platform::OpenDrawing(TrayCanvas);
+    const int value = DrawFaceValue();
+    DrawFace(value, RevealX);
+    RevealX = RevealX + kFaceSize;
+    platform::CloseDrawing();
+    if (RevealedCount == DiceCount) {
+        RevealX = 0;
+        RevealedCount = 0;
+        Rolling = 0;
+    }
+}

@@ -1,0 +1,54 @@
+"""LAUNCH on the real window: the tray turns dark at once, then every die shows one whole face."""
+import time
+import unittest
+
+from desktop import DesktopTest, face_cells, wait_until
+
+DARK = (17, 17, 17)
+
+
+def slot(tray, k):
+    return [row[k * 128:(k + 1) * 128] for row in tray]
+
+
+class RollTest(DesktopTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.faces = face_cells()
+
+    def face_in(self, tray, k):
+        """The face value a slot shows exactly, or None."""
+        square = slot(tray, k)
+        for value, cell in enumerate(self.faces, start=1):
+            if square == cell:
+                return value
+        return None
+
+    def test_six_dice_fill_the_tray_edge_to_edge(self):
+        app = self.launch()
+        app.start("6")
+        app.click_launch()
+        tray = wait_until(lambda: (t := app.tray()) and all(px == DARK for px in t[64][::16]) and t, timeout=0.5,
+                          step=0.005, what="the tray to turn dark")
+        self.assertTrue(all(px == DARK for row in tray[::8] for px in row[::8]) or
+                        self.face_in(tray, 0) is not None, "dark, or already showing its first face")
+        time.sleep(6 * 0.3 + 0.4)
+        tray = app.tray()
+        values = [self.face_in(tray, k) for k in range(6)]
+        self.assertNotIn(None, values, f"every slot shows one whole face: {values}")
+
+    def test_one_die_shows_on_the_left_half_only(self):
+        app = self.launch()
+        app.start("1")
+        app.click_launch()
+        time.sleep(0.3 + 0.4)
+        tray = app.tray()
+        self.assertIsNotNone(self.face_in(tray, 0))
+        self.assertTrue(all(px == DARK for row in tray for px in row[128:]))
+        # Ticks after the roll change nothing.
+        time.sleep(0.7)
+        self.assertEqual(app.tray(), tray)
+
+
+if __name__ == "__main__":
+    unittest.main()
