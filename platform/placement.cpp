@@ -85,19 +85,19 @@ void RememberFrameMargins(QWidget* window) {
 }
 
 void CorrectCentringOnceFramed(QWidget* window) {
-    // The window manager adds its frame only after the window is mapped; wait for that briefly.
-    QElapsedTimer waited;
-    waited.start();
-    while (!Framed(window) && waited.elapsed() < 500) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!Framed(window)) QThread::msleep(1);
+    // A window manager adds its frame only after the window is mapped; wait for that briefly.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!Framed(window) && waited.elapsed() < 500) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (!Framed(window)) QThread::msleep(1);
+        }
     }
-    if (!Framed(window)) return;
-    const QMargins frame = window->windowHandle()->frameMargins();
-    if (frame != GuessedFrame()) {
-        GuessedFrame() = frame;
-        window->move(CentredFrameOrigin(window, frame));
-    }
+    if (Framed(window)) GuessedFrame() = window->windowHandle()->frameMargins();
+    // Also right when the size settled after the first placement (a dialog's layout, for one).
+    const QPoint centred = CentredFrameOrigin(window, GuessedFrame());
+    if (window->pos() != centred) window->move(centred);
 }
 
 void SetStayOnTop(QWidget* window, bool onTop) {

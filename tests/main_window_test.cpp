@@ -25,6 +25,7 @@ protected:
         AnswerNextPrompt(answer, PromptExit::OkButton);
         AcknowledgeNextMessageBox();
         ASSERT_TRUE(StartTumblora());
+        Pump(50);  // let the window come up and take the focus, as the event loop would
         ClearQueuedAnswers();
         TakeSeenModals();
     }

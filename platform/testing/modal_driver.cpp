@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -27,6 +29,8 @@ struct Driver {
     std::deque<Answer> answers;
     std::vector<ModalSeen> seen;
     QPointer<QWidget> lastHandled;
+    QPointer<QWidget> settlingDialog;
+    QElapsedTimer settling;
     QPointer<QTimer> poll;
 };
 
@@ -41,7 +45,7 @@ ModalSeen Describe(QDialog* dialog) {
     seen.fixedSize = dialog->minimumSize() == dialog->maximumSize();
     seen.isActiveWindow = dialog->isActiveWindow();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QPoint offset = dialog->frameGeometry().center() - screen->geometry().center();
+        const QPoint offset = dialog->geometry().center() - screen->geometry().center();
         seen.centreOffsetX = offset.x();
         seen.centreOffsetY = offset.y();
     }
@@ -66,13 +70,27 @@ ModalSeen Describe(QDialog* dialog) {
     return seen;
 }
 
+// Types text key by key; characters without a key of their own arrive as text-only key events.
+void TypeInto(QWidget* field, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(field, c.toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+        QApplication::sendEvent(field, &release);
+    }
+}
+
 void Act(QDialog* dialog, const Answer& answer) {
     if (auto* box = dynamic_cast<QMessageBox*>(dialog)) {
         if (QAbstractButton* ok = box->button(QMessageBox::Ok)) QTest::mouseClick(ok, Qt::LeftButton);
         return;
     }
     auto* field = dialog->findChild<QLineEdit*>();
-    if (field != nullptr && !answer.text.empty()) QTest::keyClicks(field, QString::fromStdString(answer.text));
+    if (field != nullptr) TypeInto(field, QString::fromStdString(answer.text));
     switch (answer.exit) {
         case PromptExit::OkButton:
             for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
@@ -94,7 +112,14 @@ void Act(QDialog* dialog, const Answer& answer) {
 void Poll() {
     Driver& driver = State();
     auto* dialog = dynamic_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog != driver.settlingDialog) {
+        driver.settlingDialog = dialog;
+        driver.settling.start();
+    }
     if (dialog == nullptr || !dialog->isVisible() || dialog == driver.lastHandled) return;
+    // Look once the dialog has settled, as a user would: shown, placed and given the focus.
+    if (!dialog->isActiveWindow() && driver.settling.elapsed() < 300) return;
+    if (driver.settling.elapsed() < 20) return;
     driver.lastHandled = dialog;
     ModalSeen seen = Describe(dialog);
     driver.seen.push_back(seen);

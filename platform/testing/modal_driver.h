@@ -21,7 +21,7 @@ struct ModalSeen {
     std::string initialText;
     bool fixedSize = false;
     bool isActiveWindow = false;
-    int centreOffsetX = 0;  // dialog centre minus screen centre, pixels
+    int centreOffsetX = 0;  // centre of the inner area minus screen centre, pixels
     int centreOffsetY = 0;
 };
 
