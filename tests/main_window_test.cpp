@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/shell.h"
+#include "support/program_fixture.h"
 #include "input/ask_dice_count.h"
 #include "platform/drawing.h"
 #include "platform/events.h"
@@ -18,28 +19,7 @@ namespace {
 
 using namespace platform::testing;
 
-class MainWindow_ : public ::testing::Test {
-protected:
-    void Start(const std::string& answer) {
-        platform::StartToolkit();  // the answers are queued on the toolkit, before the program starts
-        AnswerNextPrompt(answer, PromptExit::OkButton);
-        AcknowledgeNextMessageBox();
-        ASSERT_TRUE(StartTumblora());
-        Pump(50);  // let the window come up and take the focus, as the event loop would
-        ClearQueuedAnswers();
-        TakeSeenModals();
-    }
-    void TearDown() override { ShutDownTumblora(); }
-
-    // Hands every pending event to the program, as its loop would.
-    static void DispatchPending() {
-        Pump(20);
-        for (platform::Event e = platform::FetchEvent(); e.kind != platform::EventKind::None;
-             e = platform::FetchEvent()) {
-            DispatchEvent(e);
-        }
-    }
-};
+class MainWindow_ : public ProgramTest {};
 
 TEST_F(MainWindow_, OpensSizedForTheCountWithItsWidgetsInPlace) {
     const std::pair<const char*, int> answers[] = {{"1", 256}, {"2", 256}, {"3", 384}, {"6", 768}, {"0", 640},

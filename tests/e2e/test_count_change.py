@@ -1,0 +1,48 @@
+"""The second button on the real window: asked again, refitted where the user left it, on top again."""
+import time
+import unittest
+
+from desktop import DesktopTest, wait_until
+
+DARK = (17, 17, 17)
+
+
+class CountChangeTest(DesktopTest):
+    def test_from_six_dice_to_two_where_the_user_moved_the_window(self):
+        app = self.launch()
+        wid = app.start("6")
+        centred = self.desktop.outer_geometry(wid)[:2]
+        self.desktop.x("xdotool", "windowmove", wid, "120", "90")
+        wait_until(lambda: self.desktop.outer_geometry(wid)[:2] != centred, timeout=3, what="the move")
+        time.sleep(0.3)
+        x0, y0, w0, h0 = self.desktop.outer_geometry(wid)
+        self.assertLess(x0, 200)
+
+        app.click_change()
+        app.answer_prompt("2")
+        wait_until(lambda: self.desktop.window_gone("How Many Dices"), what="the prompt to close")
+        wid = app.main_window()
+        wait_until(lambda: self.desktop.inner_geometry(wid)[2] == 256, what="the window to narrow")
+        time.sleep(0.3)
+        x1, y1, w1, h1 = self.desktop.outer_geometry(wid)
+        self.assertEqual((x1, y1), (x0, y0), "the outer frame keeps its top-left corner")
+        self.assertEqual(w0 - w1, 512)
+        self.assertEqual(h1, h0)
+        self.assertIn("_NET_WM_STATE_ABOVE", self.desktop.prop(wid, "_NET_WM_STATE"))
+        hints = self.desktop.prop(wid, "WM_NORMAL_HINTS")
+        self.assertIn("program specified maximum size: 256 by 178", hints)
+
+        # The banner fits the narrower tray, and the buttons follow: LAUNCH at its new width still rolls.
+        tray = app.tray()
+        self.assertEqual(len(tray[0]), 256)
+        self.assertEqual(tray[2][2], DARK)
+        self.assertTrue(any(px == (255, 255, 255) for row in tray[40:90] for px in row))
+        self.desktop.click_inner(wid, 250, 141)
+        time.sleep(0.05)
+        self.assertTrue(all(px == DARK for px in app.tray()[64][140:250]), "the right half darkened by LAUNCH")
+        self.desktop.close_through_wm(wid)
+        self.assertEqual(app.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,132 @@
+// LAUNCH and the reveal ticks on the real tray canvas.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/program_fixture.h"
+#include "support/tray_reading.h"
+#include "chance/clock_seed.h"
+#include "platform/drawing.h"
+#include "state/program_state.h"
+
+namespace {
+
+using tray_reading::kDark;
+using tray_reading::TrayShows;
+
+std::int32_t ClockSeedNow() { return ClockSeed(); }
+
+bool IsFace(int shown) { return shown >= 1 && shown <= 6; }
+
+class RollSequence : public ProgramTest {};
+
+TEST_F(RollSequence, LaunchDarkensTheWholeTrayAtOnceAndStartsARoll) {
+    Start("4");
+    ASSERT_TRUE(tray_reading::ShowsBanner());
+    Launch();
+    EXPECT_EQ(TrayShows(), (std::vector<int>{kDark, kDark, kDark, kDark}));
+    EXPECT_EQ(Rolling, 1);
+    EXPECT_EQ(RevealedCount, 0);
+    EXPECT_EQ(RevealX, 0);
+}
+
+TEST_F(RollSequence, EachTickRevealsTheNextSlotUntilEveryDieShows) {
+    Start("6");
+    Launch();
+    for (int k = 0; k < 6; ++k) {
+        Tick();
+        const std::vector<int> shown = TrayShows();
+        for (int slot = 0; slot < 6; ++slot) {
+            if (slot <= k) {
+                EXPECT_TRUE(IsFace(shown[slot])) << "slot " << slot << " after tick " << k;
+            } else {
+                EXPECT_EQ(shown[slot], kDark) << "slot " << slot << " after tick " << k;
+            }
+        }
+        EXPECT_EQ(Rolling, k < 5 ? 1 : 0);
+        EXPECT_EQ(RevealedCount, k < 5 ? k + 1 : 0);
+        EXPECT_EQ(RevealX, k < 5 ? 128 * (k + 1) : 0);
+    }
+    const std::vector<int> final = TrayShows();
+    Tick();
+    Tick();
+    EXPECT_EQ(TrayShows(), final) << "ticks after the roll change nothing";
+}
+
+TEST_F(RollSequence, OneDieFillsTheLeftHalfAndTheRollEndsAfterOneTick) {
+    Start("1");
+    Launch();
+    Tick();
+    const std::vector<int> shown = TrayShows();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(IsFace(shown[0]));
+    EXPECT_EQ(shown[1], kDark);
+    EXPECT_EQ(Rolling, 0);
+}
+
+TEST_F(RollSequence, TicksWhileIdleChangeNothing) {
+    Start("3");
+    const std::vector<int> banner = TrayShows();
+    const auto pixel = platform::CanvasPixel(TrayCanvas, 190, 64);
+    for (int i = 0; i < 5; ++i) Tick();
+    EXPECT_EQ(TrayShows(), banner);
+    EXPECT_EQ(platform::CanvasPixel(TrayCanvas, 190, 64), pixel);
+    EXPECT_EQ(Rolling, 0);
+}
+
+TEST_F(RollSequence, LaunchDuringARollClearsAndGoesOnInTheNextSlot) {
+    Start("5");
+    Launch();
+    Tick();
+    Tick();
+    Launch();
+    EXPECT_EQ(TrayShows(), (std::vector<int>{kDark, kDark, kDark, kDark, kDark}));
+    EXPECT_EQ(RevealedCount, 2);
+    EXPECT_EQ(RevealX, 256);
+    Tick();
+    std::vector<int> shown = TrayShows();
+    EXPECT_EQ(shown[0], kDark);
+    EXPECT_EQ(shown[1], kDark);
+    EXPECT_TRUE(IsFace(shown[2]));
+    Tick();
+    Tick();
+    EXPECT_EQ(Rolling, 0) << "the roll still ends after five reveals in all";
+    shown = TrayShows();
+    EXPECT_EQ(shown, (std::vector<int>{kDark, kDark, shown[2], shown[3], shown[4]}));
+    for (int slot = 2; slot < 5; ++slot) EXPECT_TRUE(IsFace(shown[slot]));
+}
+
+TEST_F(RollSequence, LaunchAfterARollStartsAgainAtTheFirstSlot) {
+    Start("2");
+    Launch();
+    Tick();
+    Tick();
+    ASSERT_EQ(Rolling, 0);
+    Launch();
+    Tick();
+    const std::vector<int> shown = TrayShows();
+    EXPECT_TRUE(IsFace(shown[0]));
+    EXPECT_EQ(shown[1], kDark);
+}
+
+TEST_F(RollSequence, ARollRevealsTheFacesTheClockSeedGives) {
+    // Two rolls started within the same second of the clock show the same faces.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        Start("6");
+        const std::int32_t seedBefore = ClockSeedNow();
+        Launch();
+        for (int i = 0; i < 6; ++i) Tick();
+        const std::vector<int> first = TrayShows();
+        Launch();
+        for (int i = 0; i < 6; ++i) Tick();
+        const std::vector<int> second = TrayShows();
+        const bool sameSecond = ClockSeedNow() == seedBefore;
+        ShutDownTumblora();
+        if (!sameSecond) continue;  // the clock ticked over mid-test: try again
+        EXPECT_EQ(first, second);
+        return;
+    }
+    FAIL() << "the clock never stayed within one second";
+}
+
+}  // namespace
