@@ -11,7 +11,7 @@ PACKAGES=(
   # run: the X11 platform plugin, a stand-in for the banner face, audio
   qt6-qpa-plugins libqt6gui6 fonts-dejavu-core libopenal1
   # tests: a real X server, a real window manager and tools that drive them
-  xvfb xauth openbox xdotool x11-utils wmctrl imagemagick python3
+  xvfb xauth openbox xdotool x11-utils wmctrl imagemagick python3 libx11-dev libxtst-dev
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
   # install checks and packaging
