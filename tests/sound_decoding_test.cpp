@@ -286,6 +286,7 @@ TEST(NoAudioOutput, OpeningFailsWithoutAWord) {
             platform::ReleaseSounds();
             platform::CloseAudioOutput();
             std::fflush(nullptr);
+            sound_testing::RemoveRecorderFiles();
             std::_Exit(opened || decoded || played ? 1 : 0);
         },
         testing::ExitedWithCode(0), testing::IsEmpty());

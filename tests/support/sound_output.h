@@ -26,6 +26,20 @@ inline std::string& RecordingPath() {
     return path;
 }
 
+inline std::string& RecorderDirectory() {
+    static std::string directory;
+    return directory;
+}
+
+// Removes the recorder's configuration and recording. A process that leaves without the runner's
+// tear-down (a death-test child) calls it itself.
+inline void RemoveRecorderFiles() {
+    if (RecorderDirectory().empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(RecorderDirectory(), ignored);
+    RecorderDirectory().clear();
+}
+
 // Points OpenAL at a private configuration before anything opens the output. The recorder takes the
 // mix as it is (no dither noise, no limiter look-ahead), so recorded samples compare one to one with
 // the decoded ones; the program itself never sets any of this.
@@ -34,9 +48,9 @@ public:
     void SetUp() override {
         char pattern[] = "/tmp/tumblora-sound-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        RecordingPath() = directory_ + "/out.wav";
-        const std::string config = directory_ + "/alsoft.conf";
+        RecorderDirectory() = pattern;
+        RecordingPath() = RecorderDirectory() + "/out.wav";
+        const std::string config = RecorderDirectory() + "/alsoft.conf";
         std::ofstream(config) << "[general]\n"
                                  "drivers = wave\n"
                                  "channels = stereo\n"
@@ -49,13 +63,7 @@ public:
                                  "file = " << RecordingPath() << "\n";
         setenv("ALSOFT_CONF", config.c_str(), 1);
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
-    }
-
-private:
-    std::string directory_;
+    void TearDown() override { RemoveRecorderFiles(); }
 };
 
 struct Recording {
