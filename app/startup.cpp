@@ -6,6 +6,7 @@
 #include "draw/banner.h"
 #include "draw/faces.h"
 #include "input/ask_dice_count.h"
+#include "media/embedded_assets.h"
 #include "media/media.h"
 #include "platform/toolkit.h"
 #include "platform/windows.h"
@@ -34,6 +35,7 @@ bool StartTumblora() {
         std::fprintf(stderr, "tumblora: %s\n", failure.c_str());
         return false;
     }
+    platform::SetApplicationIcon(ApplicationIconPng, ApplicationIconPngSize);
     BannerFontSize = 32;
     LoadBannerFont();
     PrepareRollSound();

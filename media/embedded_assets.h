@@ -7,3 +7,6 @@ extern const std::uint8_t FaceSheetPng[];
 extern const std::size_t FaceSheetPngSize;
 extern const std::uint8_t RollSoundData[];
 extern const std::size_t RollSoundDataSize;
+// The program's 32 x 32 icon, set on every window it opens.
+extern const std::uint8_t ApplicationIconPng[];
+extern const std::size_t ApplicationIconPngSize;

@@ -1,9 +1,22 @@
 #include "platform/toolkit.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "platform/internal.h"
 #include "platform/windows.h"
@@ -21,16 +34,148 @@ int& DpiY() {
     return dpi;
 }
 
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+enum class DisplayKind { X11, Wayland, None };
+
+// The kinds of display a QT_QPA_PLATFORM value can use, in the toolkit's order of trying:
+// "wayland;xcb" tries Wayland, then X11; "offscreen" and the like need no display at all.
+std::vector<DisplayKind> RequestedKinds(std::string_view requested) {
+    std::vector<DisplayKind> kinds;
+    while (!requested.empty()) {
+        const std::size_t end = std::min(requested.find(';'), requested.size());
+        std::string_view entry = requested.substr(0, end);
+        requested.remove_prefix(std::min(end + 1, requested.size()));
+        entry = entry.substr(0, entry.find(':'));  // "xcb:option" names the platform before the colon
+        while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
+        while (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);
+        if (entry.empty()) continue;
+        if (entry == "xcb") {
+            kinds.push_back(DisplayKind::X11);
+        } else if (entry.substr(0, 7) == "wayland") {
+            kinds.push_back(DisplayKind::Wayland);
+        } else {
+            kinds.push_back(DisplayKind::None);
+        }
+    }
+    return kinds;
+}
+
+bool Wants(const std::vector<DisplayKind>& kinds, DisplayKind kind) {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+// A display name comes from the environment: keep the failure on one printable line whatever it holds.
+std::string Quoted(std::string_view name) {
+    std::string text = "\"";
+    for (const char c : name) text += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    return text + "\"";
+}
+
+std::string X11Trouble(const DisplaySurvey& survey) {
+    if (survey.x11Display.empty()) return "DISPLAY is not set";
+    return "the X11 display " + Quoted(survey.x11Display) + " does not answer";
+}
+
+std::string WaylandTrouble(const DisplaySurvey& survey) {
+    if (survey.waylandDisplay.empty()) return "WAYLAND_DISPLAY is not set";
+    return "the Wayland display " + Quoted(survey.waylandDisplay) + " does not answer";
+}
+
+constexpr char kCannotOpen[] = "cannot open a display: ";
+
+bool X11Answers() {
+    // Null: the connection goes where DISPLAY says, with the same authority file the toolkit uses.
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
+bool WaylandAnswers(const std::string& name) {
+    if (!Environment("WAYLAND_SOCKET").empty()) return true;  // an open connection handed down by the parent
+    std::string path = name;
+    if (path.front() != '/') {
+        const std::string runtime = Environment("XDG_RUNTIME_DIR");
+        if (runtime.empty()) return false;
+        path = runtime + "/" + path;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) return false;
+    const bool answers = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(socket);
+    return answers;
+}
+
+// Looks only at the displays the choice can depend on: with QT_QPA_PLATFORM=offscreen nothing is
+// contacted, so a DISPLAY that hangs cannot hold the program up.
+DisplaySurvey SurveyDisplays() {
+    DisplaySurvey survey;
+    survey.requestedPlatform = Environment("QT_QPA_PLATFORM");
+    survey.x11Display = Environment("DISPLAY");
+    survey.waylandDisplay = Environment("WAYLAND_DISPLAY");
+    const std::vector<DisplayKind> kinds = RequestedKinds(survey.requestedPlatform);
+    const bool automatic = kinds.empty();
+    if (!survey.x11Display.empty() && (automatic || Wants(kinds, DisplayKind::X11))) {
+        survey.x11Answers = X11Answers();
+    }
+    if (!survey.waylandDisplay.empty() && (automatic || Wants(kinds, DisplayKind::Wayland))) {
+        survey.waylandAnswers = WaylandAnswers(survey.waylandDisplay);
+    }
+    return survey;
+}
+
 }  // namespace
+
+DisplayChoice ChooseDisplay(const DisplaySurvey& survey) {
+    const std::vector<DisplayKind> kinds = RequestedKinds(survey.requestedPlatform);
+    if (!kinds.empty()) {
+        for (const DisplayKind kind : kinds) {
+            if (kind == DisplayKind::None) return {};
+            if (kind == DisplayKind::X11 && survey.x11Answers) return {};
+            if (kind == DisplayKind::Wayland && survey.waylandAnswers) return {};
+        }
+        std::string why;
+        if (Wants(kinds, DisplayKind::X11)) why = X11Trouble(survey);
+        if (Wants(kinds, DisplayKind::Wayland)) why += (why.empty() ? "" : " and ") + WaylandTrouble(survey);
+        return {{}, kCannotOpen + std::string("QT_QPA_PLATFORM is ") + Quoted(survey.requestedPlatform) +
+                        ", but " + why};
+    }
+    if (survey.x11Answers) return {"xcb", {}};
+    if (survey.waylandAnswers) return {"wayland", {}};
+    if (survey.x11Display.empty() && survey.waylandDisplay.empty()) {
+        return {{}, kCannotOpen + std::string("no X11 or Wayland display is available (is DISPLAY set?)")};
+    }
+    std::string why;
+    if (!survey.x11Display.empty()) why = X11Trouble(survey);
+    if (!survey.waylandDisplay.empty()) why += (why.empty() ? "" : " and ") + WaylandTrouble(survey);
+    return {{}, kCannotOpen + why};
+}
 
 bool ToolkitReady() { return Application() != nullptr; }
 bool ToolkitRunning() { return ToolkitReady(); }
 
 std::string StartToolkit() {
     if (ToolkitReady()) return {};
+    const DisplayChoice choice = ChooseDisplay(SurveyDisplays());
+    if (!choice.failure.empty()) return choice.failure;
+    if (!choice.platform.empty()) setenv("QT_QPA_PLATFORM", choice.platform.c_str(), 1);
+
+    // The program takes no arguments: the toolkit gets our own name and nothing of the user's.
+    // The name gives the window class "tumblora", "Tumblora"; the desktop file name gives the
+    // Wayland application id that ties the window to the menu entry and its icon.
     static int argc = 1;
     static char name[] = "tumblora";
     static char* argv[] = {name, nullptr};
+    QCoreApplication::setApplicationName(QStringLiteral("Tumblora"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tumblora"));
     Application() = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -49,5 +194,13 @@ void StopToolkit() {
 }
 
 int LogicalDpiY() { return DpiY(); }
+
+bool SetApplicationIcon(const std::uint8_t* data, std::size_t size) {
+    if (!ToolkitReady() || data == nullptr || size == 0) return false;
+    QImage picture;
+    if (!picture.loadFromData(data, static_cast<qsizetype>(size), "PNG")) return false;
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture)));
+    return true;
+}
 
 }  // namespace platform

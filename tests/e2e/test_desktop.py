@@ -1,0 +1,142 @@
+"""Tumblora among the other programs of a desktop: its icon and window class on the real windows, X11
+chosen over Wayland when both are there, and one clear line instead of a core dump without a display."""
+import os
+import resource
+import socket
+import subprocess
+import tempfile
+import unittest
+
+from desktop import ASSETS, BINARY, DesktopTest
+
+CANNOT_OPEN = "tumblora: cannot open a display: "
+
+
+def icon_pixels():
+    """The committed icon as (alpha, red, green, blue) per pixel, row by row."""
+    raw = subprocess.run(["convert", os.path.join(ASSETS, "icon.png"), "-depth", "8", "rgba:-"],
+                         check=True, capture_output=True).stdout
+    return [(raw[i + 3], raw[i], raw[i + 1], raw[i + 2]) for i in range(0, len(raw), 4)]
+
+
+def window_icons(desktop, wid):
+    """Every picture in the window's _NET_WM_ICON as (width, height, [(a, r, g, b), ...])."""
+    out = desktop.x("xprop", "-id", wid, "-notype", "-f", "_NET_WM_ICON", "32c", " = $0+\n", "_NET_WM_ICON")
+    if "=" not in out:
+        return []
+    values = [int(v) for v in out.split("=", 1)[1].split(",")]
+    icons = []
+    while len(values) >= 2:
+        w, h = values[0], values[1]
+        argb = values[2:2 + w * h]
+        icons.append((w, h, [(v >> 24, (v >> 16) & 255, (v >> 8) & 255, v & 255) for v in argb]))
+        values = values[2 + w * h:]
+    return icons
+
+
+def differing_pixels(expected, actual):
+    """Indices of pixels that differ. The toolkit keeps pictures with premultiplied colour, so a
+    translucent pixel's colour may come back one step off once multiplied by its alpha."""
+    wrong = []
+    for i, ((ea, *ergb), (aa, *argb)) in enumerate(zip(expected, actual)):
+        if ea != aa or any(abs(e * ea - a * aa) > 255 for e, a in zip(ergb, argb)):
+            wrong.append(i)
+    return wrong
+
+
+class DesktopCitizenTest(DesktopTest):
+    def assert_carries_icon_and_class(self, wid):
+        self.assertEqual(self.desktop.prop(wid, "WM_CLASS").split("=", 1)[1].strip(), '"tumblora", "Tumblora"')
+        icons = window_icons(self.desktop, wid)
+        self.assertEqual([(w, h) for w, h, _ in icons], [(32, 32)])
+        expected = icon_pixels()
+        self.assertEqual(len(expected), 32 * 32)
+        wrong = differing_pixels(expected, icons[0][2])
+        self.assertEqual(wrong, [], f"{len(wrong)} icon pixels differ, first at {wrong[:1]}")
+
+    def test_the_prompt_and_the_main_window_carry_the_icon_and_the_class(self):
+        app = self.launch()
+        self.assert_carries_icon_and_class(self.desktop.find_window("How Many Dices"))
+        wid = app.start("3")
+        self.assert_carries_icon_and_class(wid)
+        self.desktop.close_through_wm(wid)
+        self.assertEqual(app.wait_exit(), 0)
+
+    def test_with_wayland_beside_x11_it_runs_on_x11_on_top_and_centred(self):
+        # A socket that accepts connections and never speaks stands in for the compositor: had the
+        # program gone to Wayland, no window would ever reach the X server.
+        path = os.path.join(self.desktop.tmp, "wayland-tumblora")
+        compositor = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        compositor.bind(path)
+        compositor.listen(4)
+        self.addCleanup(compositor.close)
+        app = self.launch({"WAYLAND_DISPLAY": "wayland-tumblora", "XDG_SESSION_TYPE": "wayland"})
+        wid = app.start("2")
+        self.assertIn("_NET_WM_STATE_ABOVE", self.desktop.prop(wid, "_NET_WM_STATE"))
+        x, y, w, h = self.desktop.outer_geometry(wid)
+        sw, sh = self.desktop.screen
+        self.assertEqual((x, y), ((sw - w) // 2, (sh - h) // 2))
+        self.desktop.close_through_wm(wid)
+        self.assertEqual(app.wait_exit(), 0)
+
+
+def unused_x_display():
+    for number in range(4242, 4342):
+        if not any(os.path.exists(p) for p in (f"/tmp/.X11-unix/X{number}", f"/tmp/.X{number}-lock")):
+            return f":{number}"
+    raise RuntimeError("no free X display number")
+
+
+class NoDisplayTest(unittest.TestCase):
+    def setUp(self):
+        if not BINARY:
+            self.fail("TUMBLORA_BINARY is not set")
+
+    def run_without_display(self, extra_env, cwd, runtime):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM")}
+        env["XDG_RUNTIME_DIR"] = runtime
+        env.update(extra_env)
+
+        def allow_core_dumps():
+            resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+
+        return subprocess.run([BINARY], env=env, cwd=cwd, preexec_fn=allow_core_dumps, capture_output=True,
+                              text=True, timeout=30)
+
+    def test_one_line_and_status_1_without_a_display(self):
+        display = unused_x_display()
+        cases = (
+            # (what is there, environment, what the line must name)
+            ("no display at all", {}, "no X11 or Wayland display is available (is DISPLAY set?)"),
+            ("an X11 display nobody serves", {"DISPLAY": display}, f'X11 display "{display}" does not answer'),
+            ("a Wayland socket that is not there", {"WAYLAND_DISPLAY": "wayland-gone"},
+             'Wayland display "wayland-gone" does not answer'),
+            ("both, neither answering", {"DISPLAY": display, "WAYLAND_DISPLAY": "wayland-gone"},
+             f'X11 display "{display}" does not answer and the Wayland display "wayland-gone" does not'),
+            # Asked for X11 explicitly: a live Wayland socket must not be taken instead.
+            ("QT_QPA_PLATFORM=xcb beside a live Wayland socket",
+             {"QT_QPA_PLATFORM": "xcb", "WAYLAND_DISPLAY": "wayland-live"},
+             'QT_QPA_PLATFORM is "xcb", but DISPLAY is not set'),
+        )
+        for what, extra_env, named in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as cwd, \
+                    tempfile.TemporaryDirectory() as runtime:
+                live = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                live.bind(os.path.join(runtime, "wayland-live"))
+                live.listen(4)
+                try:
+                    result = self.run_without_display(extra_env, cwd, runtime)
+                finally:
+                    live.close()
+                self.assertEqual(result.returncode, 1, result.stderr)
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertTrue(lines[0].startswith(CANNOT_OPEN), lines[0])
+                self.assertIn(named, lines[0])
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(os.listdir(cwd), [], "no core file")
+
+
+if __name__ == "__main__":
+    unittest.main()
