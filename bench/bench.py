@@ -1,0 +1,333 @@
+#!/usr/bin/env python3
+"""Tumblora's figures, measured from outside the real executable on a private Xvfb + openbox desktop,
+beside the same figures of a bare Qt Widgets program (a window with one button), printed as one table.
+
+bench/run.sh builds what this needs and runs it; see the README's Benchmarks section for the method.
+"""
+import argparse
+import os
+import platform
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from desktop import Desktop, wait_until  # noqa: E402
+
+TICK_MS = 300
+CLIP_SECONDS = 2.09
+DARK = "111111"
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+
+# --- reading a process from /proc ------------------------------------------------------------------
+def cpu_seconds(pid):
+    """User + system CPU time of the whole process (every thread), in seconds."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+
+def peak_rss_mib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    raise RuntimeError("no VmHWM")
+
+
+def idle_cpu_percent(pid, seconds):
+    before, start = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    after, end = cpu_seconds(pid), time.monotonic()
+    return 100.0 * (after - before) / (end - start)
+
+
+# --- the watcher --------------------------------------------------------------------------------
+class Watcher:
+    def __init__(self, path, desktop):
+        self.path = path
+        self.desktop = desktop
+
+    def start_until_mapped(self, command, title, env):
+        """Starts `command`; returns (process, seconds from the start to its window `title` mapped)."""
+        watch = subprocess.Popen([self.path, "map", title], env=self.desktop.env, stdout=subprocess.PIPE, text=True)
+        if watch.stdout.readline().strip() != "ready":
+            raise RuntimeError("xwatch did not start")
+        started = time.monotonic()
+        process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        line = watch.stdout.readline().split()
+        watch.wait()
+        if not line or line[0] != "mapped":
+            process.kill()
+            raise RuntimeError(f"{title!r} never appeared")
+        return process, float(line[1]) - started
+
+    def key_until_mapped(self, key, title):
+        out = self.desktop.x(self.path, "key", key, title).split("\n")
+        times = dict(line.split() for line in out if line)
+        return float(times["mapped"]) - float(times["key"])
+
+    def roll(self, inner, recording):
+        """Clicks LAUNCH and follows the tray until every slot shows a face again."""
+        x, y, w, _ = inner
+        out = self.desktop.x(self.path, "roll", str(x + 40), str(y + 141), str(y + 10), str(x + 64), "128",
+                             str(w // 128), DARK, recording, "5")
+        result = {"before": {}, "dark": {}, "face": {}, "sizes": []}
+        for line in out.splitlines():
+            word, *rest = line.split()
+            if word == "click":
+                result["click"] = float(rest[0])
+            elif word == "before":
+                result["before"][int(rest[0])] = rest[1]
+            elif word in ("dark", "face"):
+                result[word][int(rest[0])] = float(rest[1])
+            elif word == "size":
+                result["sizes"].append((int(rest[0]), float(rest[1])))
+        return result
+
+
+# --- the recorded output ----------------------------------------------------------------------------
+def read_wave(path):
+    """(byte offset of the first sample, channels, interleaved 16-bit samples) of a RIFF WAVE file."""
+    data = open(path, "rb").read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        raise RuntimeError(f"{path} is not a WAVE file")
+    at, channels, bits = 12, 0, 0
+    while at + 8 <= len(data):
+        name, size = data[at:at + 4], struct.unpack_from("<I", data, at + 4)[0]
+        if name == b"fmt ":
+            channels, _, _, _, bits = struct.unpack_from("<HIIHH", data, at + 10)
+        elif name == b"data":
+            body = data[at + 8:at + 8 + size] if size else data[at + 8:]
+            if bits != 16:
+                raise RuntimeError("the recording is not 16-bit")
+            body = body[:len(body) - len(body) % (2 * channels)]
+            return at + 8, channels, struct.unpack(f"<{len(body) // 2}h", body)
+        at += 8 + size + (size & 1)
+    raise RuntimeError(f"{path} has no data")
+
+
+def clip_onset_frame(path):
+    """The first frame of the roll sound that is not silent, counted from the clip's first frame."""
+    return int(subprocess.run([path], check=True, capture_output=True, text=True).stdout.split()[0])
+
+
+def clip_delays(recording, rolls, onset):
+    """Seconds from each LAUNCH click until the clip's first frame was written to the output.
+
+    The wave writer mixes one period at a time and appends it to the file as soon as it is mixed, so
+    the file's growth, polled by the watcher beside the click, tells when each frame left the mixer.
+    The clip's first frame is found as the recording's first non-zero frame after the click, less the
+    clip's own silent lead-in (`onset` frames, from decoding the embedded stream)."""
+    start, channels, samples = read_wave(recording)
+    frame_bytes = 2 * channels
+    delays = []
+    for roll in rolls:
+        sizes = roll["sizes"]
+        at_click = max(0, (sizes[0][0] - start) // frame_bytes - 4096)
+        first = next((f for f in range(at_click, len(samples) // channels)
+                      if any(samples[f * channels + c] for c in range(channels))), None)
+        if first is None or first - onset < 0:
+            raise RuntimeError("the clip is not in the recording")
+        clip_start_byte = start + (first - onset) * frame_bytes
+        written = next((t for size, t in sizes if size > clip_start_byte), None)
+        if written is None:
+            raise RuntimeError("the clip was written after the watch ended")
+        delays.append(written - roll["click"])
+    return delays
+
+
+# --- one session of each program -------------------------------------------------------------------
+def tumblora_session(args, desktop, watcher, workdir, run):
+    recording = os.path.join(workdir, f"output-{run}.wav")
+    config = os.path.join(workdir, f"alsoft-{run}.conf")
+    with open(config, "w") as f:
+        # A sound card stand-in: OpenAL's wave writer, in 16-bit, without dither or limiter, so that
+        # the recorded clip is the decoded clip sample for sample. Period and rate stay OpenAL's own.
+        f.write(f"[general]\ndrivers = wave\nsample-type = int16\ndither = false\noutput-limiter = false\n"
+                f"[wave]\nfile = {recording}\n")
+    env = dict(desktop.env, ALSOFT_CONF=config)
+    figures = {}
+    process, figures["start_to_prompt"] = watcher.start_until_mapped([args.tumblora], "How Many Dices", env)
+    try:
+        prompt = desktop.find_window("How Many Dices")
+        wait_until(lambda: desktop.active_window() == prompt, what="the prompt to take the focus")
+        desktop.type_text("6")
+        figures["ok_to_window"] = watcher.key_until_mapped("Return", "Tumblora")
+        wid = desktop.find_window("Tumblora")
+        time.sleep(1.0)
+        inner = desktop.inner_geometry(wid)
+        figures["idle_cpu"] = idle_cpu_percent(process.pid, args.idle_seconds)
+
+        watcher.roll(inner, "-")  # the first roll leaves faces in every slot, to turn dark from
+        time.sleep(CLIP_SECONDS + 0.3)
+        rolls, roll_cpu = [], []
+        for _ in range(args.rolls):
+            before_cpu, before = cpu_seconds(process.pid), time.monotonic()
+            roll = watcher.roll(inner, recording)
+            roll_cpu.append(100.0 * (cpu_seconds(process.pid) - before_cpu) / (time.monotonic() - before))
+            if len(roll["face"]) != 6 or any(roll["before"][k] == DARK for k in range(6)):
+                raise RuntimeError(f"a roll did not go as expected: {roll}")
+            rolls.append(roll)
+            time.sleep(max(0.0, roll["click"] + CLIP_SECONDS + 0.3 - time.monotonic()))
+        figures["roll_cpu"] = roll_cpu
+        figures["dark"] = [min(r["dark"].values()) - r["click"] for r in rolls]
+        figures["tick"] = []
+        for r in rolls:
+            first = r["face"][0]
+            figures["tick"].append([abs(r["face"][k] - (first + k * TICK_MS / 1000)) for k in range(1, 6)])
+        figures["peak_rss"] = peak_rss_mib(process.pid)
+        desktop.close_through_wm(wid)
+        status = process.wait(10)
+        if status != 0:
+            raise RuntimeError(f"Tumblora exited with status {status}")
+        figures["clip"] = clip_delays(recording, rolls, args.onset)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    return figures
+
+
+def bare_session(args, desktop, watcher):
+    figures = {}
+    process, figures["start_to_window"] = watcher.start_until_mapped([args.bare], "Bare Qt", desktop.env)
+    try:
+        wid = desktop.find_window("Bare Qt")
+        time.sleep(1.0)
+        figures["idle_cpu"] = idle_cpu_percent(process.pid, args.idle_seconds)
+        figures["peak_rss"] = peak_rss_mib(process.pid)
+        desktop.close_through_wm(wid)
+        process.wait(10)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    return figures
+
+
+def startup_work(args):
+    runs = []
+    for _ in range(args.startup_runs):
+        out = subprocess.run([args.startup_bench], check=True, capture_output=True, text=True).stdout
+        runs.append({k: float(v) for k, v in (item.split("=") for item in out.split())})
+    return runs
+
+
+# --- the table ----------------------------------------------------------------------------------
+class Row:
+    def __init__(self, name, unit, ours, bare=None, target=None, limit=None, scale=1.0, digits=1):
+        self.name, self.unit, self.target = name, unit, target
+        self.ours = [v * scale for v in ours]
+        self.bare = [v * scale for v in bare] if bare else None
+        self.limit, self.digits = limit, digits
+
+    @staticmethod
+    def spread(values, digits):
+        if not values:
+            return "-"
+        f = f"{{:.{digits}f}}"
+        return f"{f.format(statistics.median(values))} ({f.format(min(values))}-{f.format(max(values))})"
+
+    def cells(self):
+        ours = statistics.median(self.ours)
+        ratio = "-"
+        if self.bare:
+            bare = statistics.median(self.bare)
+            ratio = f"{ours / bare:.2f}" if bare > 0 else "-"
+        verdict = ""
+        if self.limit is not None:
+            verdict = "met" if self.limit(self) else "MISSED"
+        return [self.name, self.unit, self.spread(self.ours, self.digits),
+                self.spread(self.bare, self.digits) if self.bare else "-", ratio, self.target or "", verdict]
+
+
+def print_table(rows):
+    header = ["figure", "unit", "Tumblora median (min-max)", "bare Qt median (min-max)", "ratio", "target", ""]
+    table = [header] + [row.cells() for row in rows]
+    widths = [max(len(r[i]) for r in table) for i in range(len(header))]
+    line = lambda r: "| " + " | ".join(c.ljust(widths[i]) for i, c in enumerate(r)) + " |"
+    print(line(header))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for r in table[1:]:
+        print(line(r))
+
+
+def machine():
+    model = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
+    memory = next((int(l.split()[1]) // 1024 for l in open("/proc/meminfo") if l.startswith("MemTotal")), 0)
+    return f"{model}, {os.cpu_count()} cores, {memory} MiB, Linux {platform.release()}"
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build", default=os.path.join(here, "..", "build-bench"))
+    parser.add_argument("--runs", type=int, default=5, help="sessions of each program")
+    parser.add_argument("--rolls", type=int, default=4, help="measured rolls of six dice per session")
+    parser.add_argument("--idle-seconds", type=float, default=10.0)
+    parser.add_argument("--startup-runs", type=int, default=31)
+    args = parser.parse_args()
+    args.tumblora = os.path.join(args.build, "app", "tumblora")
+    args.bare = os.path.join(args.build, "bench", "bare_qt", "bare_qt")
+    args.startup_bench = os.path.join(args.build, "bench", "startup_bench")
+    args.onset = clip_onset_frame(os.path.join(args.build, "bench", "clip_onset"))
+
+    ours, bare = [], []
+    desktop = Desktop()
+    workdir = tempfile.mkdtemp(prefix="tumblora-bench-")
+    try:
+        watcher = Watcher(os.path.join(args.build, "bench", "xwatch"), desktop)
+        for run in range(args.runs):
+            # Alternated, so that anything else the machine does weighs on both alike.
+            bare.append(bare_session(args, desktop, watcher))
+            ours.append(tumblora_session(args, desktop, watcher, workdir, run))
+            print(f"session {run + 1}/{args.runs} done", file=sys.stderr)
+    finally:
+        desktop.close()
+        subprocess.run(["rm", "-rf", workdir])
+    work = startup_work(args)
+
+    pick = lambda runs, key: [r[key] for r in runs]
+    pooled = lambda runs, key: [v for r in runs for v in r[key]]
+    bare_start = pick(bare, "start_to_window")
+    ticks = [per_roll for r in ours for per_roll in r["tick"]]
+    below = lambda limit: (lambda row: statistics.median(row.ours) <= limit)
+    within_bare = lambda factor: (lambda row: statistics.median(row.ours) <= factor * statistics.median(row.bare))
+    rows = [
+        Row("idle CPU over 10 s, window open", "% of a core", pick(ours, "idle_cpu"), pick(bare, "idle_cpu"),
+            "<= 0.2 %", below(0.2), digits=2),
+        Row("CPU during a six-dice roll", "% of a core", pooled(ours, "roll_cpu")),
+        Row("start to the prompt on screen (bare: to its window)", "ms", pick(ours, "start_to_prompt"), bare_start,
+            "<= 1.15 x bare", within_bare(1.15), scale=1000),
+        Row("OK to the main window on screen (bare: start to its window)", "ms", pick(ours, "ok_to_window"),
+            bare_start, "<= 1.15 x bare", within_bare(1.15), scale=1000),
+        Row("peak resident memory (VmHWM)", "MiB", pick(ours, "peak_rss"), pick(bare, "peak_rss"),
+            "<= 1.15 x bare", within_bare(1.15)),
+        Row("LAUNCH click to the tray dark on screen", "ms", pooled(ours, "dark"), None, "<= 17 ms", below(17),
+            scale=1000, digits=2),
+        Row("face vs its 300 ms tick, all faces", "ms", [v for roll in ticks for v in roll], None, "", None,
+            scale=1000, digits=2),
+        Row("face vs its 300 ms tick, worst of each roll", "ms", [max(roll) for roll in ticks], None,
+            "worst <= 20 ms", lambda row: max(row.ours) <= 20, scale=1000, digits=2),
+        Row("LAUNCH click to the clip's first sample written", "ms", pooled(ours, "clip"), None, "<= 30 ms",
+            below(30), scale=1000, digits=1),
+        Row("startup work: strip decoding", "ms", pick(work, "strip_decode_ms"), digits=2),
+        Row("startup work: sound decoding", "ms", pick(work, "sound_decode_ms"), digits=2),
+        Row("startup work: slicing the faces", "ms", pick(work, "slice_ms"), digits=2),
+        Row("startup work: first banner (font included)", "ms",
+            [r["banner_ms"] + r["font_load_ms"] for r in work], digits=2),
+        Row("startup work, together", "ms", pick(work, "total_ms"), None, "<= 10 ms", below(10), digits=2),
+    ]
+    print(f"Machine: {machine()}")
+    print(f"{args.runs} sessions of each program, {args.runs * args.rolls} measured rolls of six dice, "
+          f"{args.startup_runs} startup-work runs; median (min-max).")
+    print_table(rows)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,194 @@
+// xwatch: watches an X display from outside a program, for the benchmarks: when a window becomes
+// viewable, and when pixels on the screen change after a click. Clicks and keys go through XTest, so
+// they arrive as a user's would, and the moment the server has them is known to a fraction of a
+// millisecond. Every time printed is CLOCK_MONOTONIC in seconds, the clock Python's
+// time.monotonic() reads, so the caller can set them beside its own.
+//
+//   xwatch map TITLE [TIMEOUT_S]
+//       prints "ready", then waits for a viewable window named TITLE and prints "mapped T".
+//   xwatch key KEYSYM TITLE [TIMEOUT_S]
+//       presses KEYSYM ("key T" once the server has the press), then waits as map does.
+//   xwatch roll CLICK_X CLICK_Y ROW_Y X0 STEP SLOTS DARK [FILE] [TIMEOUT_S]
+//       prints "before K RRGGBB" for each slot's pixel (X0 + K*STEP, ROW_Y), clicks at
+//       (CLICK_X, CLICK_Y) ("click T" once the server has the release), then polls the pixels:
+//       "dark K T" when slot K first shows the colour DARK (hex RRGGBB), "face K T" when it next
+//       shows anything else. With FILE (not "-"), also prints "size BYTES T" whenever FILE grows.
+//       Ends once every slot has shown a face again, or at the timeout (exit status 2).
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+
+static double Now(void) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+static void Pause(long microseconds) {
+    struct timespec ts = {0, microseconds * 1000L};
+    nanosleep(&ts, NULL);
+}
+
+static int IgnoreXError(Display* display, XErrorEvent* error) {
+    (void)display;
+    (void)error;  // windows come and go while we look at them
+    return 0;
+}
+
+// Whether the window's title (the UTF-8 _NET_WM_NAME, else WM_NAME) is exactly `title`.
+static int TitleIs(Display* display, Window window, const char* title) {
+    static Atom netName = None;
+    if (netName == None) netName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom names[2] = {netName, XA_WM_NAME};
+    for (int i = 0; i < 2; ++i) {
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = NULL;
+        if (XGetWindowProperty(display, window, names[i], 0, 256, False, AnyPropertyType, &type, &format, &items,
+                               &after, &data) != Success || data == NULL)
+            continue;
+        const int same = format == 8 && items == strlen(title) && memcmp(data, title, items) == 0;
+        XFree(data);
+        if (same) return 1;
+    }
+    return 0;
+}
+
+// A viewable window named `title` at most `depth` levels below `parent` (a window manager's frame
+// holds the program's window a level or two down).
+static int FindViewable(Display* display, Window parent, const char* title, int depth) {
+    Window root, up, *children = NULL;
+    unsigned int count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+    int found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        found = TitleIs(display, children[i], title) ||
+                (depth > 1 && FindViewable(display, children[i], title, depth - 1));
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Waits for the window: looks again after every structure change on the screen, and every
+// millisecond in case a change came in a way that sends us nothing.
+static int WaitMapped(Display* display, const char* title, double timeout) {
+    const double deadline = Now() + timeout;
+    struct pollfd fd = {ConnectionNumber(display), POLLIN, 0};
+    while (Now() < deadline) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+        if (FindViewable(display, DefaultRootWindow(display), title, 4)) {
+            printf("mapped %.6f\n", Now());
+            return 0;
+        }
+        poll(&fd, 1, 1);
+    }
+    fprintf(stderr, "xwatch: no window %s\n", title);
+    return 2;
+}
+
+static unsigned long PixelAt(XImage* row, int x) { return XGetPixel(row, x, 0) & 0xFFFFFFUL; }
+
+static int WatchRoll(Display* display, int argc, char** argv) {
+    if (argc < 9) return 1;
+    const int clickX = atoi(argv[2]), clickY = atoi(argv[3]), rowY = atoi(argv[4]);
+    const int x0 = atoi(argv[5]), step = atoi(argv[6]), slots = atoi(argv[7]);
+    const unsigned long dark = strtoul(argv[8], NULL, 16);
+    const char* file = argc > 9 && strcmp(argv[9], "-") != 0 ? argv[9] : NULL;
+    const double timeout = argc > 10 ? atof(argv[10]) : 5.0;
+    if (slots < 1 || slots > 16 || step < 1) return 1;
+    const Window root = DefaultRootWindow(display);
+    const int width = (slots - 1) * step + 1;
+
+    XImage* row = XGetImage(display, root, x0, rowY, (unsigned)width, 1, AllPlanes, ZPixmap);
+    if (row == NULL) return 1;
+    for (int k = 0; k < slots; ++k) printf("before %d %06lx\n", k, PixelAt(row, k * step));
+    XDestroyImage(row);
+
+    struct stat info;
+    long long size = -1;
+    if (file != NULL && stat(file, &info) == 0) size = (long long)info.st_size;
+
+    XTestFakeMotionEvent(display, DefaultScreen(display), clickX, clickY, CurrentTime);
+    XSync(display, False);
+    Pause(2000);  // the program sees the pointer arrive before the button goes down
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    const double clicked = Now();
+    printf("click %.6f\n", clicked);
+    if (file != NULL) printf("size %lld %.6f\n", size, clicked);
+
+    int state[16] = {0};  // 0: waiting for dark, 1: waiting for a face, 2: done
+    int done = 0;
+    while (done < slots && Now() < clicked + timeout) {
+        row = XGetImage(display, root, x0, rowY, (unsigned)width, 1, AllPlanes, ZPixmap);
+        const double seen = Now();
+        if (row == NULL) return 1;
+        for (int k = 0; k < slots; ++k) {
+            const int isDark = PixelAt(row, k * step) == dark;
+            if (state[k] == 0 && isDark) {
+                printf("dark %d %.6f\n", k, seen);
+                state[k] = 1;
+            } else if (state[k] == 1 && !isDark) {
+                printf("face %d %.6f\n", k, seen);
+                state[k] = 2;
+                ++done;
+            }
+        }
+        XDestroyImage(row);
+        if (file != NULL && stat(file, &info) == 0 && (long long)info.st_size != size) {
+            size = (long long)info.st_size;
+            printf("size %lld %.6f\n", size, Now());
+        }
+        Pause(200);
+    }
+    return done == slots ? 0 : 2;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        fprintf(stderr, "usage: xwatch map TITLE | key KEYSYM TITLE | roll CLICK_X CLICK_Y ROW_Y X0 STEP SLOTS DARK\n");
+        return 1;
+    }
+    Display* display = XOpenDisplay(NULL);
+    if (display == NULL) {
+        fprintf(stderr, "xwatch: cannot open the display\n");
+        return 1;
+    }
+    XSetErrorHandler(IgnoreXError);
+    setvbuf(stdout, NULL, _IOLBF, 0);
+    int status = 1;
+    if (strcmp(argv[1], "map") == 0) {
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        XSync(display, False);
+        printf("ready\n");
+        status = WaitMapped(display, argv[2], argc > 3 ? atof(argv[3]) : 20.0);
+    } else if (strcmp(argv[1], "key") == 0 && argc >= 4) {
+        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(argv[2]));
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XSync(display, False);
+        printf("key %.6f\n", Now());
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XSync(display, False);
+        status = WaitMapped(display, argv[3], argc > 4 ? atof(argv[4]) : 20.0);
+    } else if (strcmp(argv[1], "roll") == 0) {
+        status = WatchRoll(display, argc, argv);
+    }
+    XCloseDisplay(display);
+    return status;
+}
