@@ -1,0 +1,159 @@
+"""Installing and packaging Tumblora: `cmake --install` into a scratch prefix, and `cpack -G DEB` into a
+scratch folder. Neither touches this machine's own /usr: the package is only built and inspected.
+
+TUMBLORA_BUILD_DIR, TUMBLORA_SOURCE_DIR and TUMBLORA_VERSION say what to install and what to expect.
+"""
+import configparser
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+BUILD = os.environ.get("TUMBLORA_BUILD_DIR", "")
+SOURCE = os.environ.get("TUMBLORA_SOURCE_DIR", "")
+VERSION = os.environ.get("TUMBLORA_VERSION", "")
+APP_ID = "io.github.tumblora.Tumblora"
+
+# Every file an install puts down, relative to the prefix.
+INSTALLED = {
+    "bin/tumblora",
+    "share/applications/tumblora.desktop",
+    "share/icons/hicolor/32x32/apps/tumblora.png",
+    f"share/metainfo/{APP_ID}.metainfo.xml",
+    "share/man/man6/tumblora.6.gz",
+}
+
+
+def run(*args, **kwargs):
+    return subprocess.run(args, capture_output=True, text=True, **kwargs)
+
+
+def files_under(root):
+    found = set()
+    for folder, _, names in os.walk(root):
+        for name in names:
+            found.add(os.path.relpath(os.path.join(folder, name), root))
+    return found
+
+
+def without_display():
+    return {k: v for k, v in os.environ.items()
+            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM")}
+
+
+class ScratchTest(unittest.TestCase):
+    def setUp(self):
+        if not (BUILD and SOURCE and VERSION):
+            self.fail("TUMBLORA_BUILD_DIR, TUMBLORA_SOURCE_DIR and TUMBLORA_VERSION must be set")
+        self.scratch = tempfile.mkdtemp(prefix="tumblora-install-")
+        self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
+
+    def assert_runs_and_says_no_display(self, binary):
+        """The executable starts, finds no display, and says so in its one line."""
+        result = run(binary, env=without_display(), timeout=30)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertRegex(result.stderr, r"\Atumblora: cannot open a display: [^\n]+\n\Z")
+
+
+class InstallTreeTest(ScratchTest):
+    def test_install_puts_down_a_menu_entry_icon_metainfo_and_manual_that_validate(self):
+        prefix = os.path.join(self.scratch, "prefix")
+        installing = run("cmake", "--install", BUILD, "--prefix", prefix)
+        self.assertEqual(installing.returncode, 0, installing.stderr)
+        self.assertEqual(files_under(prefix), INSTALLED)
+        at = lambda path: os.path.join(prefix, path)
+        self.assert_runs_and_says_no_display(at("bin/tumblora"))
+        with open(at("share/icons/hicolor/32x32/apps/tumblora.png"), "rb") as installed, \
+                open(os.path.join(SOURCE, "media", "assets", "icon.png"), "rb") as committed:
+            self.assertEqual(installed.read(), committed.read())
+
+        with self.subTest("menu entry"):
+            desktop_file = at("share/applications/tumblora.desktop")
+            validating = run("desktop-file-validate", desktop_file)
+            self.assertEqual((validating.returncode, validating.stdout + validating.stderr), (0, ""))
+            parser = configparser.ConfigParser(interpolation=None)
+            parser.optionxform = str
+            parser.read(desktop_file)
+            entry = parser["Desktop Entry"]
+            self.assertEqual(entry["Name"], "Tumblora")
+            self.assertEqual(entry["Exec"], "tumblora", "started with no arguments")
+            self.assertIn("Game", entry["Categories"].split(";"))
+            self.assertNotIn("\n", entry["Comment"])
+            # The entry points at what the install put down.
+            self.assertTrue(os.path.isfile(at(f"bin/{entry['Exec']}")))
+            self.assertTrue(os.path.isfile(at(f"share/icons/hicolor/32x32/apps/{entry['Icon']}.png")))
+
+        with self.subTest("metainfo"):
+            metainfo = at(f"share/metainfo/{APP_ID}.metainfo.xml")
+            validating = run("appstreamcli", "validate", "--no-net", metainfo)
+            self.assertEqual(validating.returncode, 0, validating.stdout + validating.stderr)
+            issues = [line for line in validating.stdout.splitlines() if re.match(r"^[EWI]: ", line)]
+            self.assertEqual(issues, [])
+            component = ElementTree.parse(metainfo).getroot()
+            self.assertEqual(component.findtext("id"), APP_ID)
+            self.assertTrue(component.findtext("description/p").strip())
+            self.assertRegex(component.findtext("screenshots/screenshot/image"), r"^https://\S+\.png$")
+            self.assertIsNotNone(component.find("content_rating"))
+            launchable = component.find("launchable[@type='desktop-id']").text
+            self.assertTrue(os.path.isfile(at(f"share/applications/{launchable}")))
+            self.assertTrue(os.path.isfile(at(f"bin/{component.findtext('provides/binary')}")))
+
+        with self.subTest("manual page"):
+            reading = run("man", "--warnings", "-l", at("share/man/man6/tumblora.6.gz"),
+                          env=dict(os.environ, MANWIDTH="80", MAN_KEEP_FORMATTING="", LC_ALL="C.UTF-8"))
+            self.assertEqual((reading.returncode, reading.stderr), (0, ""))
+            self.assertRegex(reading.stdout, r"^TUMBLORA\(6\)")
+            self.assertIn(f"Tumblora {VERSION}", reading.stdout)
+            for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS"):
+                self.assertRegex(reading.stdout, rf"(?m)^{section}$")
+
+
+class DebianPackageTest(ScratchTest):
+    def control_field(self, deb, field):
+        return run("dpkg-deb", "-f", deb, field, check=True).stdout.strip()
+
+    def test_cpack_makes_a_package_with_computed_dependencies_and_the_installed_files(self):
+        packing = run("cpack", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-G", "DEB",
+                      "-B", self.scratch, cwd=self.scratch)
+        self.assertEqual(packing.returncode, 0, packing.stdout + packing.stderr)
+        arch = run("dpkg", "--print-architecture", check=True).stdout.strip()
+        deb = os.path.join(self.scratch, f"tumblora_{VERSION}_{arch}.deb")
+        self.assertTrue(os.path.isfile(deb), os.listdir(self.scratch))
+
+        self.assertEqual(self.control_field(deb, "Package"), "tumblora")
+        self.assertEqual(self.control_field(deb, "Version"), VERSION)
+        self.assertEqual(self.control_field(deb, "Architecture"), arch)
+        self.assertEqual(self.control_field(deb, "Section"), "games")
+        self.assertRegex(self.control_field(deb, "Maintainer"), r"^[^<>]+ <[^<>@\s]+@[^<>@\s]+>$")
+        self.assertTrue(self.control_field(deb, "Description").splitlines()[0].strip())
+
+        # name -> version constraint ("" when none), alternatives included
+        depends = {}
+        for item in re.split(r"[,|]", self.control_field(deb, "Depends")):
+            name, _, constraint = item.strip().partition(" ")
+            depends[name] = constraint
+        # Computed from the binary: every library it links, with the least version its symbols need
+        # where the library's package records one.
+        for library in ("libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libopenal1", "libpng16-16",
+                        "libvorbisfile3", "libpcre3", "libxcb1"):
+            self.assertIn(library, depends)
+        for library in ("libc6", "libqt6core6", "libqt6widgets6", "libopenal1"):
+            self.assertRegex(depends[library], r"^\(>= [^)]+\)$", library)
+        # Loaded at run time, invisible in the binary.
+        for package in ("qt6-qpa-plugins", "qt6-wayland", "fonts-dejavu-core"):
+            self.assertIn(package, depends)
+
+        listing = run("dpkg-deb", "-c", deb, check=True).stdout
+        files = {line.split()[-1] for line in listing.splitlines() if line.startswith("-")}
+        self.assertEqual(files, {f"./usr/{path}" for path in INSTALLED})
+
+        unpacked = os.path.join(self.scratch, "unpacked")
+        run("dpkg-deb", "-x", deb, unpacked, check=True)
+        self.assert_runs_and_says_no_display(os.path.join(unpacked, "usr", "bin", "tumblora"))
+
+
+if __name__ == "__main__":
+    unittest.main()
