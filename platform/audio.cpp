@@ -1,17 +1,17 @@
 #include "platform/audio.h"
 
-#define AL_ALEXT_PROTOTYPES
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include "platform/openal_library.h"
 #include "platform/registry.h"
 
 namespace platform {
@@ -22,6 +22,7 @@ namespace {
 constexpr long kLongestSoundSeconds = 10 * 60;
 constexpr long kHighestRate = 192000;
 
+const OpenAlLibrary* Al = nullptr;  // loaded with the output; every call below has an open output
 ALCdevice* OutputDevice = nullptr;
 ALCcontext* OutputContext = nullptr;
 bool OggVorbisEnabled = false;
@@ -34,10 +35,10 @@ struct Sound {
 
 void FreeSound(Sound& sound) {
     if (sound.source != 0) {
-        alSourceStop(sound.source);
-        alDeleteSources(1, &sound.source);
+        Al->alSourceStop(sound.source);
+        Al->alDeleteSources(1, &sound.source);
     }
-    if (sound.buffer != 0) alDeleteBuffers(1, &sound.buffer);
+    if (sound.buffer != 0) Al->alDeleteBuffers(1, &sound.buffer);
 }
 
 Registry<Sound>& Sounds() {
@@ -142,16 +143,45 @@ std::vector<char> DecodeVorbis(const std::uint8_t* data, std::size_t size, Sound
     return pcm;
 }
 
+// Sends standard error to /dev/null for the life of the object.
+class StandardErrorSilenced {
+public:
+    StandardErrorSilenced() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && sink >= 0) dup2(sink, STDERR_FILENO);
+        if (sink >= 0) close(sink);
+    }
+    ~StandardErrorSilenced() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    StandardErrorSilenced(const StandardErrorSilenced&) = delete;
+    StandardErrorSilenced& operator=(const StandardErrorSilenced&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 }  // namespace
 
 bool OpenAudioOutput() {
     if (OutputContext != nullptr) return true;
-    ALCdevice* device = alcOpenDevice(nullptr);
+    // A missing device is an ordinary case here (the rolls are silent), so the audio libraries'
+    // own complaints about it stay off the user's terminal.
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    Al = LoadOpenAl();
+    if (Al == nullptr) return false;
+    const StandardErrorSilenced quiet;
+    ALCdevice* device = Al->alcOpenDevice(nullptr);
     if (device == nullptr) return false;
-    ALCcontext* context = alcCreateContext(device, nullptr);
-    if (context == nullptr || alcMakeContextCurrent(context) != ALC_TRUE) {
-        if (context != nullptr) alcDestroyContext(context);
-        alcCloseDevice(device);
+    ALCcontext* context = Al->alcCreateContext(device, nullptr);
+    if (context == nullptr || Al->alcMakeContextCurrent(context) != ALC_TRUE) {
+        if (context != nullptr) Al->alcDestroyContext(context);
+        Al->alcCloseDevice(device);
         return false;
     }
     OutputDevice = device;
@@ -167,40 +197,40 @@ bool DecodeSound(int number, const std::uint8_t* data, std::size_t size) {
 
     SoundLook look;
     Sound sound;
-    alGetError();
+    Al->alGetError();
     {
         std::vector<char> pcm = DecodeVorbis(data, size, look);
         if (pcm.empty() || pcm.size() > static_cast<std::size_t>(INT_MAX)) return false;
-        alGenBuffers(1, &sound.buffer);
-        if (alGetError() != AL_NO_ERROR) return false;
+        Al->alGenBuffers(1, &sound.buffer);
+        if (Al->alGetError() != AL_NO_ERROR) return false;
         const ALenum format = look.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
         // The output keeps its own copy; ours goes when this block ends.
-        alBufferData(sound.buffer, format, pcm.data(), static_cast<ALsizei>(pcm.size()), look.sampleRate);
+        Al->alBufferData(sound.buffer, format, pcm.data(), static_cast<ALsizei>(pcm.size()), look.sampleRate);
     }
-    if (alGetError() != AL_NO_ERROR) {
+    if (Al->alGetError() != AL_NO_ERROR) {
         FreeSound(sound);
         return false;
     }
 
-    alGenSources(1, &sound.source);
-    if (alGetError() != AL_NO_ERROR) {
+    Al->alGenSources(1, &sound.source);
+    if (Al->alGetError() != AL_NO_ERROR) {
         sound.source = 0;
         FreeSound(sound);
         return false;
     }
     // Full volume, centred on the listener, once.
-    alSourcef(sound.source, AL_GAIN, 1.0f);
-    alSourcef(sound.source, AL_PITCH, 1.0f);
-    alSourcei(sound.source, AL_LOOPING, AL_FALSE);
-    alSourcei(sound.source, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSource3f(sound.source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-    alSourcef(sound.source, AL_ROLLOFF_FACTOR, 0.0f);
+    Al->alSourcef(sound.source, AL_GAIN, 1.0f);
+    Al->alSourcef(sound.source, AL_PITCH, 1.0f);
+    Al->alSourcei(sound.source, AL_LOOPING, AL_FALSE);
+    Al->alSourcei(sound.source, AL_SOURCE_RELATIVE, AL_TRUE);
+    Al->alSource3f(sound.source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    Al->alSourcef(sound.source, AL_ROLLOFF_FACTOR, 0.0f);
     // A stereo recording goes to the speakers as it was made, left to left and right to right,
     // instead of being spread as two virtual speakers.
-    if (look.channels == 2 && alIsExtensionPresent("AL_SOFT_direct_channels"))
-        alSourcei(sound.source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
-    alSourcei(sound.source, AL_BUFFER, static_cast<ALint>(sound.buffer));
-    if (alGetError() != AL_NO_ERROR) {
+    if (look.channels == 2 && Al->alIsExtensionPresent("AL_SOFT_direct_channels"))
+        Al->alSourcei(sound.source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    Al->alSourcei(sound.source, AL_BUFFER, static_cast<ALint>(sound.buffer));
+    if (Al->alGetError() != AL_NO_ERROR) {
         FreeSound(sound);
         return false;
     }
@@ -212,11 +242,11 @@ bool DecodeSound(int number, const std::uint8_t* data, std::size_t size) {
 bool PlaySound(int number) {
     Sound* sound = Sounds().Find(number);
     if (sound == nullptr) return false;
-    alGetError();
-    alSourceStop(sound->source);
-    alSourceRewind(sound->source);
-    alSourcePlay(sound->source);
-    return alGetError() == AL_NO_ERROR;
+    Al->alGetError();
+    Al->alSourceStop(sound->source);
+    Al->alSourceRewind(sound->source);
+    Al->alSourcePlay(sound->source);
+    return Al->alGetError() == AL_NO_ERROR;
 }
 
 void ReleaseSounds() { Sounds().ReleaseAll(); }
@@ -226,9 +256,9 @@ void CloseAudioOutput() {
     ReleaseSounds();
     OggVorbisEnabled = false;
     if (OutputContext == nullptr) return;
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(OutputContext);
-    alcCloseDevice(OutputDevice);
+    Al->alcMakeContextCurrent(nullptr);
+    Al->alcDestroyContext(OutputContext);
+    Al->alcCloseDevice(OutputDevice);
     OutputContext = nullptr;
     OutputDevice = nullptr;
 }
@@ -240,12 +270,13 @@ std::optional<SoundLook> LookAtSound(int number) {
 }
 
 std::optional<OutputLook> LookAtAudioOutput() {
-    if (OutputDevice == nullptr || !alcIsExtensionPresent(OutputDevice, "ALC_SOFT_device_clock"))
+    if (OutputDevice == nullptr || Al->alcGetInteger64vSOFT == nullptr ||
+        !Al->alcIsExtensionPresent(OutputDevice, "ALC_SOFT_device_clock"))
         return std::nullopt;
     ALCint rate = 0;
-    alcGetIntegerv(OutputDevice, ALC_FREQUENCY, 1, &rate);
+    Al->alcGetIntegerv(OutputDevice, ALC_FREQUENCY, 1, &rate);
     ALCint64SOFT clock = 0;
-    alcGetInteger64vSOFT(OutputDevice, ALC_DEVICE_CLOCK_SOFT, 1, &clock);
+    Al->alcGetInteger64vSOFT(OutputDevice, ALC_DEVICE_CLOCK_SOFT, 1, &clock);
     if (rate <= 0 || clock < 0) return std::nullopt;
     OutputLook look;
     look.sampleRate = rate;
