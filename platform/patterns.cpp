@@ -2,6 +2,7 @@
 
 #include <pcre.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/registry.h"
@@ -9,10 +10,15 @@
 namespace platform {
 namespace {
 
-void FreePattern(pcre*& compiled) { pcre_free(compiled); }
+// The pattern owns its compiled form, so one still registered when the program ends is freed with
+// the registry instead of being lost.
+struct FreeCompiled {
+    void operator()(pcre* compiled) const { pcre_free(compiled); }
+};
+using Compiled = std::unique_ptr<pcre, FreeCompiled>;
 
-Registry<pcre*>& Patterns() {
-    static Registry<pcre*> patterns(&FreePattern);
+Registry<Compiled>& Patterns() {
+    static Registry<Compiled> patterns([](Compiled& compiled) { compiled.reset(); });
     return patterns;
 }
 
@@ -26,16 +32,16 @@ bool CreatePattern(int number, std::string_view pattern, int options) {
     pcre* compiled = pcre_compile(terminated.c_str(), options | PCRE_UTF8 | PCRE_NO_UTF8_CHECK, &error,
                                   &errorOffset, nullptr);
     if (compiled == nullptr) return false;
-    Patterns().Put(number, compiled);
+    Patterns().Put(number, Compiled(compiled));
     return true;
 }
 
 bool SearchPattern(int number, std::string_view text) {
-    pcre** compiled = Patterns().Find(number);
+    Compiled* compiled = Patterns().Find(number);
     if (compiled == nullptr) return false;
     // The matcher is told to trust the text's encoding, so it must never see text that breaks it.
     if (!IsValidUtf8(text)) return false;
-    const int result = pcre_exec(*compiled, nullptr, text.data(), static_cast<int>(text.size()), 0,
+    const int result = pcre_exec(compiled->get(), nullptr, text.data(), static_cast<int>(text.size()), 0,
                                  PCRE_NO_UTF8_CHECK, nullptr, 0);
     return result >= 0;
 }
