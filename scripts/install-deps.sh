@@ -16,7 +16,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # install checks and packaging
   desktop-file-utils appstream dpkg-dev file
-  qt6-wayland man-db  # Wayland without XWayland; man -l in the install check
+  qt6-wayland man-db weston  # Wayland without XWayland (and a compositor to test it); man -l
 )
 
 missing=()

@@ -1,13 +1,15 @@
 """Tumblora among the other programs of a desktop: its icon and window class on the real windows, X11
-chosen over Wayland when both are there, and one clear line instead of a core dump without a display."""
+chosen over Wayland when both are there, Wayland alone, and one clear line instead of a core dump
+without a display."""
 import os
+import re
 import resource
 import socket
 import subprocess
 import tempfile
 import unittest
 
-from desktop import ASSETS, BINARY, DesktopTest
+from desktop import ASSETS, BINARY, DesktopTest, face_cells, wait_until
 
 CANNOT_OPEN = "tumblora: cannot open a display: "
 
@@ -46,7 +48,8 @@ def differing_pixels(expected, actual):
 
 class DesktopCitizenTest(DesktopTest):
     def assert_carries_icon_and_class(self, wid):
-        self.assertEqual(self.desktop.prop(wid, "WM_CLASS").split("=", 1)[1].strip(), '"tumblora", "Tumblora"')
+        wm_class = self.desktop.prop(wid, "WM_CLASS").split("=", 1)[1].strip()
+        self.assertEqual(wm_class, '"tumblora", "Tumblora"')
         icons = window_icons(self.desktop, wid)
         self.assertEqual([(w, h) for w, h, _ in icons], [(32, 32)])
         expected = icon_pixels()
@@ -80,6 +83,98 @@ class DesktopCitizenTest(DesktopTest):
         self.assertEqual(app.wait_exit(), 0)
 
 
+DARK_PIXEL = b"\x11\x11\x11"
+
+
+def dark_runs(raw, width, height, length):
+    """(x, y) of every screen row holding exactly `length` dark pixels side by side."""
+    found = []
+    run = DARK_PIXEL * length
+    for y in range(height):
+        row = raw[y * width * 3:(y + 1) * width * 3]
+        for match in re.finditer(re.escape(run), row):
+            x = match.start()
+            if x % 3 == 0 and row[x - 3:x] != DARK_PIXEL and row[x + len(run):x + len(run) + 3] != DARK_PIXEL:
+                found.append((x // 3, y))
+    return found
+
+
+class WaylandAloneTest(DesktopTest):
+    """A Wayland compositor (weston, drawing into the private X server) and no DISPLAY for Tumblora."""
+
+    def setUp(self):
+        super().setUp()
+        self.app = None
+        self.weston = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", "--socket=wayland-tumblora", "--idle-time=0"],
+            env=self.desktop.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: os.path.exists(os.path.join(self.desktop.tmp, "wayland-tumblora")), what="weston")
+
+    def tearDown(self):
+        # The program and the compositor go before the X server they draw into.
+        for process in (self.app, self.weston):
+            if process is not None and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        super().tearDown()
+
+    def test_it_still_runs_asks_opens_its_window_and_rolls(self):
+        # libwayland-client writes every request and event to the log: the only way to see the
+        # program's surfaces from outside the compositor.
+        log_path = os.path.join(self.desktop.tmp, "wayland.log")
+        env = {k: v for k, v in self.desktop.env.items() if k != "DISPLAY"}
+        env.update(WAYLAND_DISPLAY="wayland-tumblora", WAYLAND_DEBUG="client",
+                   ALSOFT_DRIVERS="tumblora-no-such-backend")
+        with open(log_path, "w") as log:
+            app = self.app = subprocess.Popen([BINARY], env=env, stdout=log, stderr=log)
+
+        def read_log():
+            with open(log_path, errors="replace") as log:
+                return log.read()
+
+        def focused(title):
+            text = read_log()
+            at = text.find(f'set_title("{title}")')
+            return at >= 0 and re.search(r"wl_keyboard@\d+\.enter\(", text[at:])
+
+        wait_until(lambda: focused("How Many Dices"), what="the prompt to take the keyboard")
+        # The keys go to the compositor's own X window: it must hold the X focus first.
+        wait_until(lambda: "Weston" in self.desktop.x("xprop", "-id", self.desktop.active_window() or "0",
+                                                       "WM_CLASS", check=False),
+                   what="the compositor to hold the X focus")
+        self.desktop.type_text("3")
+        self.desktop.key("Return")
+        wait_until(lambda: focused("Tumblora"), what="the main window to take the keyboard")
+        text = read_log()
+        main_window = text[text.find('set_title("How Many Dices")'):]  # the prompt's own requests come before
+        for request in ("set_min_size(384, 178)", "set_max_size(384, 178)", 'set_app_id("tumblora")'):
+            self.assertIn(request, main_window)
+
+        width, height = self.desktop.screen
+
+        def screen():
+            return subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.desktop.env,
+                                  check=True, capture_output=True).stdout
+
+        # The tray's top row: 384 dark pixels, wherever the compositor put the window.
+        x, y = wait_until(lambda: (dark_runs(screen(), width, height, 384) or [None])[0], what="the tray")
+        self.desktop.key("space")  # LAUNCH holds the keyboard focus
+        faces = face_cells()
+
+        def first_die():
+            raw = screen()
+            cell = [[tuple(raw[((y + r) * width + x + c) * 3:((y + r) * width + x + c) * 3 + 3])
+                     for c in range(128)] for r in range(128)]
+            return cell in faces
+
+        wait_until(first_die, what="the first die to show a whole face")
+        self.assertIsNone(app.poll(), "still running")
+
+
 def unused_x_display():
     for number in range(4242, 4342):
         if not any(os.path.exists(p) for p in (f"/tmp/.X11-unix/X{number}", f"/tmp/.X{number}-lock")):
@@ -109,7 +204,8 @@ class NoDisplayTest(unittest.TestCase):
         cases = (
             # (what is there, environment, what the line must name)
             ("no display at all", {}, "no X11 or Wayland display is available (is DISPLAY set?)"),
-            ("an X11 display nobody serves", {"DISPLAY": display}, f'X11 display "{display}" does not answer'),
+            ("an X11 display nobody serves", {"DISPLAY": display},
+             f'X11 display "{display}" does not answer'),
             ("a Wayland socket that is not there", {"WAYLAND_DISPLAY": "wayland-gone"},
              'Wayland display "wayland-gone" does not answer'),
             ("both, neither answering", {"DISPLAY": display, "WAYLAND_DISPLAY": "wayland-gone"},
