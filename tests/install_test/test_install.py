@@ -137,13 +137,13 @@ class DebianPackageTest(ScratchTest):
             depends[name] = constraint
         # Computed from the binary: every library it links, with the least version its symbols need
         # where the library's package records one.
-        for library in ("libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libopenal1", "libpng16-16",
+        for library in ("libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libpng16-16",
                         "libvorbisfile3", "libpcre3", "libxcb1"):
             self.assertIn(library, depends)
-        for library in ("libc6", "libqt6core6", "libqt6widgets6", "libopenal1"):
+        for library in ("libc6", "libqt6core6", "libqt6widgets6"):
             self.assertRegex(depends[library], r"^\(>= [^)]+\)$", library)
-        # Loaded at run time, invisible in the binary.
-        for package in ("qt6-qpa-plugins", "qt6-wayland", "fonts-dejavu-core"):
+        # Loaded at run time, invisible in the binary: OpenAL, the platform plugins, the banner's font.
+        for package in ("libopenal1", "qt6-qpa-plugins", "qt6-wayland", "fonts-dejavu-core"):
             self.assertIn(package, depends)
 
         listing = run("dpkg-deb", "-c", deb, check=True).stdout
