@@ -5,6 +5,8 @@
 // arithmetic whose results IEEE 754 pins down (+, -, *, /, sqrt; built without FMA contraction).
 
 #include <png.h>
+
+#include "../common/asset_file.h"
 #include <zlib.h>
 
 #include <algorithm>
@@ -212,13 +214,6 @@ bool Quantise(const std::vector<double>& grey, Indexed* out, std::string* error)
     return true;
 }
 
-void AppendBytes(png_structp png, png_bytep data, size_t length) {
-    auto* sink = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    sink->insert(sink->end(), data, data + length);
-}
-
-void NoFlush(png_structp) {}
-
 // Encodes the picture as PNG: IHDR, tEXt, PLTE, one IDAT, IEND.
 bool Encode(const Indexed& image, std::vector<uint8_t>* file) {
     std::array<png_color, kPaletteSize> palette{};
@@ -239,7 +234,7 @@ bool Encode(const Indexed& image, std::vector<uint8_t>* file) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_set_write_fn(png, file, AppendBytes, NoFlush);
+    png_set_write_fn(png, file, AppendPngBytes, NoPngFlush);
     png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     png_set_PLTE(png, info, palette.data(), kPaletteSize);
@@ -254,29 +249,6 @@ bool Encode(const Indexed& image, std::vector<uint8_t>* file) {
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-// Writes next to the target and renames, so a failed run never leaves a cut-off asset behind.
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-    const std::string temp = path + ".partial";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) {
-        *error = "cannot create " + temp + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!wrote || !closed) {
-        *error = "cannot write " + temp;
-        std::remove(temp.c_str());
-        return false;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        *error = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
     return true;
 }
 
@@ -298,7 +270,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_face_strip: PNG encoding failed\n");
         return 1;
     }
-    if (!WriteFile(argv[1], file, &error)) {
+    if (!WriteAssetFile(argv[1], file, &error)) {
         std::fprintf(stderr, "make_face_strip: %s\n", error.c_str());
         return 1;
     }

@@ -7,6 +7,8 @@
 // IEEE 754 pins down (+, -, *, /, sqrt; built without FMA contraction).
 
 #include <png.h>
+
+#include "../common/asset_file.h"
 #include <zlib.h>
 
 #include <cerrno>
@@ -210,13 +212,6 @@ Rgba Render() {
     return out;
 }
 
-void AppendBytes(png_structp png, png_bytep data, size_t length) {
-    auto* sink = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    sink->insert(sink->end(), data, data + length);
-}
-
-void NoFlush(png_structp) {}
-
 bool Encode(const Rgba& image, std::vector<uint8_t>* file) {
     std::vector<png_bytep> rows(kSize);
     for (int y = 0; y < kSize; ++y) rows[y] = const_cast<png_bytep>(&image.pixels[y * kSize * 4]);
@@ -232,7 +227,7 @@ bool Encode(const Rgba& image, std::vector<uint8_t>* file) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_set_write_fn(png, file, AppendBytes, NoFlush);
+    png_set_write_fn(png, file, AppendPngBytes, NoPngFlush);
     png_set_IHDR(png, info, kSize, kSize, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     png_set_text(png, info, &text, 1);
@@ -241,29 +236,6 @@ bool Encode(const Rgba& image, std::vector<uint8_t>* file) {
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-// Writes next to the target and renames, so a failed run never leaves a cut-off icon behind.
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-    const std::string temp = path + ".partial";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) {
-        *error = "cannot create " + temp + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!wrote || !closed) {
-        *error = "cannot write " + temp;
-        std::remove(temp.c_str());
-        return false;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        *error = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
     return true;
 }
 
@@ -280,7 +252,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string error;
-    if (!WriteFile(argv[1], file, &error)) {
+    if (!WriteAssetFile(argv[1], file, &error)) {
         std::fprintf(stderr, "make_icon: %s\n", error.c_str());
         return 1;
     }
