@@ -1,6 +1,31 @@
 #!/usr/bin/env bash
-# Builds Tumblora and runs every test: unit, offscreen toolkit, asset and end-to-end tests.
+# Builds Tumblora and runs every test: unit, offscreen toolkit, asset and end-to-end tests (a short
+# soak among them); then the unit and toolkit tests again, and a whole session of the real program,
+# in a build with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer; then every fuzz
+# target for a bounded number of inputs. Every stage runs; the command fails if any of them failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+failed=()
+
 bash scripts/build.sh
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure --parallel 2 --timeout 300
+ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure --parallel 2 --timeout 300 || failed+=(tests)
+
+# Any sanitizer report fails its test: the build stops at the first error, and LeakSanitizer's exit
+# status fails a program that leaves a block of ours unfreed. Packaging and the plain end-to-end tests
+# are the first build's business.
+ASAN_BUILD=${ASAN_BUILD_DIR:-build-asan}
+cmake -S . -B "$ASAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBLORA_SANITIZE=ON \
+  -DTUMBLORA_TOOLS=OFF >/dev/null
+cmake --build "$ASAN_BUILD" --parallel
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$ASAN_BUILD" --output-on-failure --parallel 2 --timeout 300 -LE '^(e2e|install)$' \
+  || failed+=(sanitizers)
+
+bash fuzz/run.sh || failed+=(fuzzing)
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "All tests passed."
