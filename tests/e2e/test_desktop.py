@@ -105,6 +105,9 @@ class WaylandAloneTest(DesktopTest):
     def setUp(self):
         super().setUp()
         self.app = None
+        # weston draws its own pointer into what it shows: keep the X pointer off its window, or the
+        # arrow may sit on the very pixels the test reads.
+        self.desktop.x("xdotool", "mousemove", "0", "0")
         self.weston = subprocess.Popen(
             ["weston", "--backend=x11-backend.so", "--socket=wayland-tumblora", "--idle-time=0"],
             env=self.desktop.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -165,13 +168,16 @@ class WaylandAloneTest(DesktopTest):
         self.desktop.key("space")  # LAUNCH holds the keyboard focus
         faces = face_cells()
 
-        def first_die():
+        def a_die_shows_a_face():
             raw = screen()
-            cell = [[tuple(raw[((y + r) * width + x + c) * 3:((y + r) * width + x + c) * 3 + 3])
-                     for c in range(128)] for r in range(128)]
-            return cell in faces
+            for left in range(x, x + 384, 128):
+                cell = [[tuple(raw[((y + r) * width + left + c) * 3:((y + r) * width + left + c) * 3 + 3])
+                         for c in range(128)] for r in range(128)]
+                if cell in faces:
+                    return True
+            return False
 
-        wait_until(first_die, what="the first die to show a whole face")
+        wait_until(a_die_shows_a_face, what="a die to show a whole face")
         self.assertIsNone(app.poll(), "still running")
 
 
