@@ -32,18 +32,17 @@ class RollTest(DesktopTest):
                           step=0.005, what="the tray to turn dark")
         self.assertTrue(all(px == DARK for row in tray[::8] for px in row[::8]) or
                         self.face_in(tray, 0) is not None, "dark, or already showing its first face")
-        time.sleep(6 * 0.3 + 0.4)
-        tray = app.tray()
-        values = [self.face_in(tray, k) for k in range(6)]
-        self.assertNotIn(None, values, f"every slot shows one whole face: {values}")
+        # Six ticks of 300 ms; a loaded machine may take longer to show them.
+        values = wait_until(lambda: (v := [self.face_in(app.tray(), k) for k in range(6)]) and None not in v and v,
+                            timeout=6, step=0.2, what="every slot to show one whole face")
+        self.assertEqual(len(values), 6)
 
     def test_one_die_shows_on_the_left_half_only(self):
         app = self.launch()
         app.start("1")
         app.click_launch()
-        time.sleep(0.3 + 0.4)
+        wait_until(lambda: self.face_in(app.tray(), 0) is not None, timeout=3, step=0.1, what="the face")
         tray = app.tray()
-        self.assertIsNotNone(self.face_in(tray, 0))
         self.assertTrue(all(px == DARK for row in tray for px in row[128:]))
         # Ticks after the roll change nothing.
         time.sleep(0.7)
