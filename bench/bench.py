@@ -7,6 +7,7 @@ bench/run.sh builds what this needs and runs it; see the README's Benchmarks sec
 import argparse
 import os
 import platform
+import shutil
 import statistics
 import struct
 import subprocess
@@ -51,10 +52,15 @@ class Watcher:
     def __init__(self, path, desktop):
         self.path = path
         self.desktop = desktop
+        # Looking at the screen on a real-time schedule keeps the watcher's own delays out of the
+        # figures when the machine is busy; the programs measured keep their ordinary priority.
+        self.prefix = []
+        if shutil.which("chrt") and subprocess.run(["chrt", "-f", "10", "true"]).returncode == 0:
+            self.prefix = ["chrt", "-f", "10"]
 
     def start_until_mapped(self, command, title, env):
         """Starts `command`; returns (process, seconds from the start to its window `title` mapped)."""
-        watch = subprocess.Popen([self.path, "map", title], env=self.desktop.env, stdout=subprocess.PIPE, text=True)
+        watch = subprocess.Popen([*self.prefix, self.path, "map", title], env=self.desktop.env, stdout=subprocess.PIPE, text=True)
         if watch.stdout.readline().strip() != "ready":
             raise RuntimeError("xwatch did not start")
         started = time.monotonic()
@@ -67,14 +73,14 @@ class Watcher:
         return process, float(line[1]) - started
 
     def key_until_mapped(self, key, title):
-        out = self.desktop.x(self.path, "key", key, title).split("\n")
+        out = self.desktop.x(*self.prefix, self.path, "key", key, title).split("\n")
         times = dict(line.split() for line in out if line)
         return float(times["mapped"]) - float(times["key"])
 
     def roll(self, inner, recording):
         """Clicks LAUNCH and follows the tray until every slot shows a face again."""
         x, y, w, _ = inner
-        out = self.desktop.x(self.path, "roll", str(x + 40), str(y + 141), str(y + 10), str(x + 64), "128",
+        out = self.desktop.x(*self.prefix, self.path, "roll", str(x + 40), str(y + 141), str(y + 10), str(x + 64), "128",
                              str(w // 128), DARK, recording, "5")
         result = {"before": {}, "dark": {}, "face": {}, "sizes": []}
         for line in out.splitlines():
@@ -87,6 +93,8 @@ class Watcher:
                 result[word][int(rest[0])] = float(rest[1])
             elif word == "size":
                 result["sizes"].append((int(rest[0]), float(rest[1])))
+            elif word == "gap":
+                result["gap"] = float(rest[0]) / 1000
         return result
 
 
@@ -175,6 +183,7 @@ def tumblora_session(args, desktop, watcher, workdir, run):
             rolls.append(roll)
             time.sleep(max(0.0, roll["click"] + CLIP_SECONDS + 0.3 - time.monotonic()))
         figures["roll_cpu"] = roll_cpu
+        figures["watch_gap"] = [r["gap"] for r in rolls]
         figures["dark"] = [min(r["dark"].values()) - r["click"] for r in rolls]
         figures["tick"] = []
         for r in rolls:
@@ -186,6 +195,31 @@ def tumblora_session(args, desktop, watcher, workdir, run):
         if status != 0:
             raise RuntimeError(f"Tumblora exited with status {status}")
         figures["clip"] = clip_delays(recording, rolls, args.onset)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    return figures
+
+
+def silent_session(args, desktop, watcher):
+    """Tumblora where no audio output opens: what the audio library costs, by difference."""
+    env = dict(desktop.env, ALSOFT_DRIVERS="tumblora-no-such-backend")
+    figures = {}
+    process, figures["start_to_prompt"] = watcher.start_until_mapped([args.tumblora], "How Many Dices", env)
+    try:
+        prompt = desktop.find_window("How Many Dices")
+        wait_until(lambda: desktop.active_window() == prompt, what="the prompt to take the focus")
+        desktop.type_text("6")
+        watcher.key_until_mapped("Return", "Tumblora")
+        wid = desktop.find_window("Tumblora")
+        time.sleep(1.0)
+        figures["idle_cpu"] = idle_cpu_percent(process.pid, args.idle_seconds)
+        watcher.roll(desktop.inner_geometry(wid), "-")
+        figures["peak_rss"] = peak_rss_mib(process.pid)
+        desktop.close_through_wm(wid)
+        if process.wait(10) != 0:
+            raise RuntimeError("Tumblora without audio did not exit with status 0")
     finally:
         if process.poll() is None:
             process.kill()
@@ -277,7 +311,7 @@ def main():
     args.startup_bench = os.path.join(args.build, "bench", "startup_bench")
     args.onset = clip_onset_frame(os.path.join(args.build, "bench", "clip_onset"))
 
-    ours, bare = [], []
+    ours, silent, bare = [], [], []
     desktop = Desktop()
     workdir = tempfile.mkdtemp(prefix="tumblora-bench-")
     try:
@@ -286,6 +320,7 @@ def main():
             # Alternated, so that anything else the machine does weighs on both alike.
             bare.append(bare_session(args, desktop, watcher))
             ours.append(tumblora_session(args, desktop, watcher, workdir, run))
+            silent.append(silent_session(args, desktop, watcher))
             print(f"session {run + 1}/{args.runs} done", file=sys.stderr)
     finally:
         desktop.close()
@@ -299,14 +334,20 @@ def main():
     below = lambda limit: (lambda row: statistics.median(row.ours) <= limit)
     within_bare = lambda factor: (lambda row: statistics.median(row.ours) <= factor * statistics.median(row.bare))
     rows = [
-        Row("idle CPU over 10 s, window open", "% of a core", pick(ours, "idle_cpu"), pick(bare, "idle_cpu"),
+        Row("idle CPU over 10 s, window open (audio output open)", "% of a core", pick(ours, "idle_cpu"), pick(bare, "idle_cpu"),
+            "<= 0.2 %", below(0.2), digits=2),
+        Row("idle CPU over 10 s, no audio output", "% of a core", pick(silent, "idle_cpu"), pick(bare, "idle_cpu"),
             "<= 0.2 %", below(0.2), digits=2),
         Row("CPU during a six-dice roll", "% of a core", pooled(ours, "roll_cpu")),
-        Row("start to the prompt on screen (bare: to its window)", "ms", pick(ours, "start_to_prompt"), bare_start,
+        Row("start to the prompt on screen (bare: start to its window)", "ms", pick(ours, "start_to_prompt"), bare_start,
+            "<= 1.15 x bare", within_bare(1.15), scale=1000),
+        Row("start to the prompt, no audio output", "ms", pick(silent, "start_to_prompt"), bare_start,
             "<= 1.15 x bare", within_bare(1.15), scale=1000),
         Row("OK to the main window on screen (bare: start to its window)", "ms", pick(ours, "ok_to_window"),
             bare_start, "<= 1.15 x bare", within_bare(1.15), scale=1000),
-        Row("peak resident memory (VmHWM)", "MiB", pick(ours, "peak_rss"), pick(bare, "peak_rss"),
+        Row("peak resident memory, VmHWM (audio output open)", "MiB", pick(ours, "peak_rss"), pick(bare, "peak_rss"),
+            "<= 1.15 x bare", within_bare(1.15)),
+        Row("peak resident memory, no audio output", "MiB", pick(silent, "peak_rss"), pick(bare, "peak_rss"),
             "<= 1.15 x bare", within_bare(1.15)),
         Row("LAUNCH click to the tray dark on screen", "ms", pooled(ours, "dark"), None, "<= 17 ms", below(17),
             scale=1000, digits=2),
@@ -316,6 +357,8 @@ def main():
             "worst <= 20 ms", lambda row: max(row.ours) <= 20, scale=1000, digits=2),
         Row("LAUNCH click to the clip's first sample written", "ms", pooled(ours, "clip"), None, "<= 30 ms",
             below(30), scale=1000, digits=1),
+        Row("(the watcher's longest look-to-look gap in a roll)", "ms", pooled(ours, "watch_gap"), None,
+            scale=1000, digits=2),
         Row("startup work: strip decoding", "ms", pick(work, "strip_decode_ms"), digits=2),
         Row("startup work: sound decoding", "ms", pick(work, "sound_decode_ms"), digits=2),
         Row("startup work: slicing the faces", "ms", pick(work, "slice_ms"), digits=2),

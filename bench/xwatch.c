@@ -13,7 +13,8 @@
 //       (CLICK_X, CLICK_Y) ("click T" once the server has the release), then polls the pixels:
 //       "dark K T" when slot K first shows the colour DARK (hex RRGGBB), "face K T" when it next
 //       shows anything else. With FILE (not "-"), also prints "size BYTES T" whenever FILE grows.
-//       Ends once every slot has shown a face again, or at the timeout (exit status 2).
+//       Ends once every slot has shown a face again, or at the timeout (exit status 2), with
+//       "gap MS": the longest time between two looks at the screen, how far any time above can be off.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -134,9 +135,12 @@ static int WatchRoll(Display* display, int argc, char** argv) {
 
     int state[16] = {0};  // 0: waiting for dark, 1: waiting for a face, 2: done
     int done = 0;
+    double previous = clicked, gap = 0;
     while (done < slots && Now() < clicked + timeout) {
         row = XGetImage(display, root, x0, rowY, (unsigned)width, 1, AllPlanes, ZPixmap);
         const double seen = Now();
+        if (seen - previous > gap) gap = seen - previous;
+        previous = seen;
         if (row == NULL) return 1;
         for (int k = 0; k < slots; ++k) {
             const int isDark = PixelAt(row, k * step) == dark;
@@ -156,6 +160,7 @@ static int WatchRoll(Display* display, int argc, char** argv) {
         }
         Pause(200);
     }
+    printf("gap %.3f\n", gap * 1000);
     return done == slots ? 0 : 2;
 }
 

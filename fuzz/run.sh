@@ -3,8 +3,11 @@
 #
 #   bash fuzz/run.sh                  the test command's bounded run: every kept regression input
 #                                     once, then a fixed number of fresh inputs per target
-#   bash fuzz/run.sh --long [SECONDS] each target for SECONDS (default 1800), growing a corpus kept in
-#                                     the build folder, so that the next long run starts from it
+#   bash fuzz/run.sh --long [SECONDS] [TARGET...]
+#                                     each target (or the ones named: text_to_number, count_answer,
+#                                     png_decoder, sound_decoder) for SECONDS (default 1800), growing a
+#                                     corpus kept in the build folder, so that the next long run
+#                                     starts from it
 #
 # Seeds: the embedded face strip and icon for the PNG decoder, the embedded roll sound for the Ogg
 # Vorbis decoder, fuzz/seeds/text/ for the two text targets; fuzz/regressions/<target>/ always joins
@@ -15,9 +18,11 @@ cd "$(dirname "$0")/.."
 BUILD=${FUZZ_BUILD_DIR:-build-fuzz}
 mode=short
 seconds=1800
+only=()
 if [ "${1:-}" = "--long" ]; then
   mode=long
   seconds=${2:-1800}
+  only=("${@:3}")
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -35,14 +40,17 @@ targets=(
   "sound_decoder 20000 media/assets/roll_sound.ogg"
 )
 
-# Reports go to the log; a leak in a target counts like a crash. The null output's mixer thread
-# outlives an input, so libFuzzer must not treat its allocations as the input's leaks.
+# Reports go to the log; a leak in a target counts like a crash. Memory is bounded too: a decoder
+# that lets a few bytes claim gigabytes fails the run, while one plain allocation for the largest
+# picture the PNG decoder accepts (16384 x 16384 x 4 bytes) stays allowed.
+limits=(-rss_limit_mb=1536 -malloc_limit_mb=2048 -timeout=20)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 failed=0
 for entry in "${targets[@]}"; do
   read -r name runs seeds <<<"$entry"
+  if [ ${#only[@]} -gt 0 ] && [[ " ${only[*]} " != *" $name "* ]]; then continue; fi
   fuzzer="$BUILD/fuzz/${name}_fuzz"
   seed_dir="$work/$name-seeds"
   mkdir -p "$seed_dir" "$BUILD/findings/$name"
@@ -55,7 +63,7 @@ for entry in "${targets[@]}"; do
 
   # Every kept input first, each once: a fixed fault must stay fixed.
   if compgen -G "$regressions/*" >/dev/null; then
-    if ! "$fuzzer" -runs=1 "$regressions"/* >"$log" 2>&1; then
+    if ! "$fuzzer" -runs=1 "${limits[@]}" "$regressions"/* >"$log" 2>&1; then
       echo "fuzz $name: a kept regression input fails again (log: $log)"
       tail -n 30 "$log"
       failed=1
@@ -72,7 +80,7 @@ for entry in "${targets[@]}"; do
     mkdir -p "$corpus"
     flags=(-runs="$runs" -seed=1)
   fi
-  if "$fuzzer" "${flags[@]}" -timeout=20 -rss_limit_mb=2560 -artifact_prefix="$BUILD/findings/$name/" \
+  if "$fuzzer" "${flags[@]}" "${limits[@]}" -artifact_prefix="$BUILD/findings/$name/" \
       "$corpus" "$seed_dir" "${kept[@]}" >>"$log" 2>&1; then
     summary=$(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE|INITED)' "$log" | tail -n 1 | sed -E 's/ +/ /g')
     echo "fuzz $name: clean in $(( $(date +%s) - start )) s ($summary)"

@@ -41,6 +41,26 @@ void ReadFromBlock(png_structp png, png_bytep out, png_size_t length) {
     block->offset += length;
 }
 
+constexpr std::size_t kSignatureSize = 8;
+
+// libpng takes a chunk's stated length on trust: it allocates and clears a whole text chunk before
+// reading a byte of it, so 139 bytes claiming a 2 GB chunk would cost 2 GB. The whole file is in
+// memory, so a chunk that claims more than the block still holds is refused before libpng sees it.
+bool ChunksFitInBlock(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t kFraming = 12;  // length, type and CRC around the chunk's data
+    std::size_t at = kSignatureSize;
+    while (at < size) {
+        if (size - at < kFraming) return false;
+        const std::size_t length = std::size_t{data[at]} << 24 | std::size_t{data[at + 1]} << 16 |
+                                   std::size_t{data[at + 2]} << 8 | std::size_t{data[at + 3]};
+        if (length > size - at - kFraming) return false;
+        // Whatever follows the end chunk is never read.
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+        at += kFraming + length;
+    }
+    return true;
+}
+
 void FailDecoding(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void IgnoreWarning(png_structp, png_const_charp) {}
 
@@ -94,8 +114,8 @@ bool ReadPicture(png_structp png, png_infop info, QImage* picture) {
 
 bool DecodePngImage(int number, const std::uint8_t* data, std::size_t size) {
     Images().Release(number);
-    constexpr std::size_t kSignatureSize = 8;
-    if (data == nullptr || size < kSignatureSize || png_sig_cmp(data, 0, kSignatureSize) != 0) {
+    if (data == nullptr || size < kSignatureSize || png_sig_cmp(data, 0, kSignatureSize) != 0 ||
+        !ChunksFitInBlock(data, size)) {
         return false;
     }
 
