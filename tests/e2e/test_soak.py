@@ -105,10 +105,13 @@ class SoakTest(DesktopTest):
         self.apps.append(app)
         app.start("6")
 
-        # Warm-up: every kind of work once or more, so that caches and pools have their size.
-        self.burst(app, 20)
-        for answer in ("3", "x", "6"):
+        # Warm-up: every kind of work at every tray width, both boxes included, so that the toolkit's
+        # caches (its style caches button faces per size and state) and the allocator's pools have
+        # their size before the baseline is taken.
+        for answer in ("1", "2", "3", "4", "5", "6", "x", ""):
             self.change_count(app, answer)
+            self.burst(app, 6)
+        self.change_count(app, "6")
         self.burst(app, 20)
         self.alive(app)
         baseline = self.settled_resident_kib(app)
@@ -120,6 +123,8 @@ class SoakTest(DesktopTest):
             self.alive(app)
             self.change_count(app, self.random.choice(ANSWERS))
             self.alive(app)
+            if (n + 1) % 25 == 0:
+                print(f"\nsoak: {n + 1} of {bursts} rounds, resident {resident_kib(app.process.pid)} KiB", flush=True)
         # End on six dice, as it began, so that the window's size is the warm-up's.
         self.change_count(app, "6")
         self.burst(app, 10)
