@@ -19,6 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from desktop import Desktop, wait_until  # noqa: E402
 
 TICK_MS = 300
+CLEAN_LOOK = 0.002  # seconds: a face seen within this of the look before it is timed to that
 CLIP_SECONDS = 2.09
 DARK = "111111"
 CLK_TCK = os.sysconf("SC_CLK_TCK")
@@ -72,6 +73,11 @@ class Watcher:
             raise RuntimeError(f"{title!r} never appeared")
         return process, float(line[1]) - started
 
+    def stall(self, seconds):
+        """The longest time, in seconds, that the machine kept a spinning process from running. At the
+        programs' own priority: a real-time spinner would only meet the kernel's real-time throttling."""
+        return float(self.desktop.x(self.path, "stall", str(seconds)).split()[1]) / 1000
+
     def key_until_mapped(self, key, title):
         out = self.desktop.x(*self.prefix, self.path, "key", key, title).split("\n")
         times = dict(line.split() for line in out if line)
@@ -90,9 +96,10 @@ class Watcher:
             elif word == "before":
                 result["before"][int(rest[0])] = rest[1]
             elif word in ("dark", "face"):
-                result[word][int(rest[0])] = float(rest[1])
+                # When the watcher saw it, and when it looked the time before: it happened between.
+                result[word][int(rest[0])] = (float(rest[1]), float(rest[2]))
             elif word == "size":
-                result["sizes"].append((int(rest[0]), float(rest[1])))
+                result["sizes"].append((int(rest[0]), float(rest[1]), float(rest[2])))
             elif word == "gap":
                 result["gap"] = float(rest[0]) / 1000
         return result
@@ -142,7 +149,7 @@ def clip_delays(recording, rolls, onset):
         if first is None or first - onset < 0:
             raise RuntimeError("the clip is not in the recording")
         clip_start_byte = start + (first - onset) * frame_bytes
-        written = next((t for size, t in sizes if size > clip_start_byte), None)
+        written = next((t for size, t, _ in sizes if size > clip_start_byte), None)
         if written is None:
             raise RuntimeError("the clip was written after the watch ended")
         delays.append(written - roll["click"])
@@ -184,11 +191,18 @@ def tumblora_session(args, desktop, watcher, workdir, run):
             time.sleep(max(0.0, roll["click"] + CLIP_SECONDS + 0.3 - time.monotonic()))
         figures["roll_cpu"] = roll_cpu
         figures["watch_gap"] = [r["gap"] for r in rolls]
-        figures["dark"] = [min(r["dark"].values()) - r["click"] for r in rolls]
-        figures["tick"] = []
+        figures["dark"] = [min(t for t, _ in r["dark"].values()) - r["click"] for r in rolls]
+        figures["tick"], figures["clean_tick"] = [], []
         for r in rolls:
-            first = r["face"][0]
-            figures["tick"].append([abs(r["face"][k] - (first + k * TICK_MS / 1000)) for k in range(1, 6)])
+            first = r["face"][0][0]
+            offsets = [abs(r["face"][k][0] - (first + k * TICK_MS / 1000)) for k in range(1, 6)]
+            figures["tick"].append(offsets)
+            # Only faces the watcher saw right after a look that did not yet show them, measured from
+            # a first face seen the same way: the watcher's own absences taken out.
+            clean = [r["face"][k][0] - r["face"][k][1] <= CLEAN_LOOK for k in range(6)]
+            if clean[0]:
+                figures["clean_tick"].append([o for o, ok in zip(offsets, clean[1:]) if ok])
+        figures["stall"] = watcher.stall(3)
         figures["peak_rss"] = peak_rss_mib(process.pid)
         desktop.close_through_wm(wid)
         status = process.wait(10)
@@ -331,6 +345,7 @@ def main():
     pooled = lambda runs, key: [v for r in runs for v in r[key]]
     bare_start = pick(bare, "start_to_window")
     ticks = [per_roll for r in ours for per_roll in r["tick"]]
+    clean_ticks = [per_roll for r in ours for per_roll in r["clean_tick"]]
     below = lambda limit: (lambda row: statistics.median(row.ours) <= limit)
     within_bare = lambda factor: (lambda row: statistics.median(row.ours) <= factor * statistics.median(row.bare))
     rows = [
@@ -355,9 +370,14 @@ def main():
             scale=1000, digits=2),
         Row("face vs its 300 ms tick, worst of each roll", "ms", [max(roll) for roll in ticks], None,
             "worst <= 20 ms", lambda row: max(row.ours) <= 20, scale=1000, digits=2),
+        Row(f"  the same, faces seen within {CLEAN_LOOK * 1000:.0f} ms of the look before", "ms",
+            [max(roll) for roll in clean_ticks if roll], None, "worst <= 20 ms",
+            lambda row: max(row.ours) <= 20, scale=1000, digits=2),
         Row("LAUNCH click to the clip's first sample written", "ms", pooled(ours, "clip"), None, "<= 30 ms",
             below(30), scale=1000, digits=1),
         Row("(the watcher's longest look-to-look gap in a roll)", "ms", pooled(ours, "watch_gap"), None,
+            scale=1000, digits=2),
+        Row("(this machine: longest stall of a spinning process in 3 s)", "ms", pick(ours, "stall"), None,
             scale=1000, digits=2),
         Row("startup work: strip decoding", "ms", pick(work, "strip_decode_ms"), digits=2),
         Row("startup work: sound decoding", "ms", pick(work, "sound_decode_ms"), digits=2),

@@ -11,10 +11,14 @@
 //   xwatch roll CLICK_X CLICK_Y ROW_Y X0 STEP SLOTS DARK [FILE] [TIMEOUT_S]
 //       prints "before K RRGGBB" for each slot's pixel (X0 + K*STEP, ROW_Y), clicks at
 //       (CLICK_X, CLICK_Y) ("click T" once the server has the release), then polls the pixels:
-//       "dark K T" when slot K first shows the colour DARK (hex RRGGBB), "face K T" when it next
-//       shows anything else. With FILE (not "-"), also prints "size BYTES T" whenever FILE grows.
-//       Ends once every slot has shown a face again, or at the timeout (exit status 2), with
-//       "gap MS": the longest time between two looks at the screen, how far any time above can be off.
+//       "dark K T P" when slot K first shows the colour DARK (hex RRGGBB), "face K T P" when it
+//       next shows anything else. With FILE (not "-"), also "size BYTES T P" whenever FILE grows.
+//       P is the time of the look before T: the change happened between the two. Ends once every
+//       slot has shown a face again, or at the timeout (exit status 2), with "gap MS": the longest
+//       time between two looks.
+//   xwatch stall SECONDS
+//       spins for SECONDS and prints "stall MS": the longest the machine kept it from running, the
+//       floor under every time above (a virtual machine's processor can be away for a while).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -131,7 +135,7 @@ static int WatchRoll(Display* display, int argc, char** argv) {
     XSync(display, False);
     const double clicked = Now();
     printf("click %.6f\n", clicked);
-    if (file != NULL) printf("size %lld %.6f\n", size, clicked);
+    if (file != NULL) printf("size %lld %.6f %.6f\n", size, clicked, clicked);
 
     int state[16] = {0};  // 0: waiting for dark, 1: waiting for a face, 2: done
     int done = 0;
@@ -139,16 +143,15 @@ static int WatchRoll(Display* display, int argc, char** argv) {
     while (done < slots && Now() < clicked + timeout) {
         row = XGetImage(display, root, x0, rowY, (unsigned)width, 1, AllPlanes, ZPixmap);
         const double seen = Now();
-        if (seen - previous > gap) gap = seen - previous;
-        previous = seen;
         if (row == NULL) return 1;
+        if (seen - previous > gap) gap = seen - previous;
         for (int k = 0; k < slots; ++k) {
             const int isDark = PixelAt(row, k * step) == dark;
             if (state[k] == 0 && isDark) {
-                printf("dark %d %.6f\n", k, seen);
+                printf("dark %d %.6f %.6f\n", k, seen, previous);
                 state[k] = 1;
             } else if (state[k] == 1 && !isDark) {
-                printf("face %d %.6f\n", k, seen);
+                printf("face %d %.6f %.6f\n", k, seen, previous);
                 state[k] = 2;
                 ++done;
             }
@@ -156,8 +159,9 @@ static int WatchRoll(Display* display, int argc, char** argv) {
         XDestroyImage(row);
         if (file != NULL && stat(file, &info) == 0 && (long long)info.st_size != size) {
             size = (long long)info.st_size;
-            printf("size %lld %.6f\n", size, Now());
+            printf("size %lld %.6f %.6f\n", size, Now(), previous);
         }
+        previous = seen;
         Pause(200);
     }
     printf("gap %.3f\n", gap * 1000);
@@ -166,8 +170,20 @@ static int WatchRoll(Display* display, int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: xwatch map TITLE | key KEYSYM TITLE | roll CLICK_X CLICK_Y ROW_Y X0 STEP SLOTS DARK\n");
+        fprintf(stderr, "usage: xwatch map TITLE | key KEYSYM TITLE | roll CLICK_X CLICK_Y ROW_Y X0 STEP SLOTS DARK "
+                        "| stall SECONDS\n");
         return 1;
+    }
+    if (strcmp(argv[1], "stall") == 0) {
+        const double end = Now() + atof(argv[2]);
+        double previous = Now(), stall = 0;
+        while (previous < end) {
+            const double now = Now();
+            if (now - previous > stall) stall = now - previous;
+            previous = now;
+        }
+        printf("stall %.3f\n", stall * 1000);
+        return 0;
     }
     Display* display = XOpenDisplay(NULL);
     if (display == NULL) {
