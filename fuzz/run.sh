@@ -25,9 +25,16 @@ if [ "${1:-}" = "--long" ]; then
   only=("${@:3}")
 fi
 
-CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTUMBLORA_FUZZ=ON -DTUMBLORA_TESTS=OFF -DTUMBLORA_TOOLS=OFF >/dev/null
-cmake --build "$BUILD" --target fuzzers --parallel >/dev/null
+build_log=$(mktemp /tmp/tumblora-fuzz-build-XXXXXX.log)
+if ! { CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+         -DTUMBLORA_FUZZ=ON -DTUMBLORA_TESTS=OFF -DTUMBLORA_TOOLS=OFF &&
+       cmake --build "$BUILD" --target fuzzers --parallel; } >"$build_log" 2>&1; then
+  cat "$build_log"
+  echo "fuzz: the fuzz targets did not build"
+  rm -f "$build_log"
+  exit 1
+fi
+rm -f "$build_log"
 
 work=$(mktemp -d /tmp/tumblora-fuzz-XXXXXX)
 trap 'rm -rf "$work"' EXIT
