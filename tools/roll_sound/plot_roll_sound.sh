@@ -17,7 +17,7 @@ trap 'rm -rf "$work"' EXIT
 seconds=$(soxi -D "$in")
 sox "$in" -t dat "$work/wave.dat"
 # Raw spectrogram: no axes of its own, gnuplot lays it under the waveform's time axis.
-sox "$in" -n remix 1 spectrogram -r -x 800 -y 257 -z 90 -o "$work/spec.png"
+sox "$in" -n remix 1 spectrogram -r -x 800 -y 257 -z 90 -o "$work/spectrogram.png"
 
 gnuplot <<EOF
 set terminal pngcairo size 900,300 font "DejaVu Sans,8"
@@ -44,6 +44,6 @@ set ylabel "kHz"
 set yrange [0:22.05]
 set ytics 5
 unset key
-plot "$work/spec.png" binary filetype=png dx=($seconds/800.0) dy=(22.05/257.0) with rgbimage notitle
+plot "$work/spectrogram.png" binary filetype=png dx=($seconds/800.0) dy=(22.05/257.0) with rgbimage notitle
 unset multiplot
 EOF
