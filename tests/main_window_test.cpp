@@ -8,7 +8,7 @@
 #include "input/ask_dice_count.h"
 #include "platform/drawing.h"
 #include "platform/events.h"
-#include "platform/testing/inspect.h"
+#include "platform/testing/probe.h"
 #include "platform/testing/modal_driver.h"
 #include "platform/toolkit.h"
 #include "platform/windows.h"

@@ -99,6 +99,12 @@ class Desktop:
         left, right, top, bottom = self.frame_extents(wid)
         return x - left, y - top, w + left + right, h + top + bottom
 
+    def size_hints(self, wid):
+        """The window's (minimum, maximum) sizes from its WM_NORMAL_HINTS, as (width, height) pairs."""
+        hints = self.prop(wid, "WM_NORMAL_HINTS")
+        size = lambda kind: tuple(int(v) for v in re.search(rf"{kind} size: (\d+) by (\d+)", hints).groups())
+        return size("minimum"), size("maximum")
+
     def prop(self, wid, name):
         return self.x("xprop", "-id", wid, name)
 

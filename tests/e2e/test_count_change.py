@@ -29,8 +29,7 @@ class CountChangeTest(DesktopTest):
         self.assertEqual(w0 - w1, 512)
         self.assertEqual(h1, h0)
         self.assertIn("_NET_WM_STATE_ABOVE", self.desktop.prop(wid, "_NET_WM_STATE"))
-        hints = self.desktop.prop(wid, "WM_NORMAL_HINTS")
-        self.assertIn("program specified maximum size: 256 by 178", hints)
+        self.assertEqual(self.desktop.size_hints(wid)[1], (256, 178))
 
         # The banner fits the narrower tray, and the buttons follow: LAUNCH at its new width still rolls.
         tray = app.tray()

@@ -33,9 +33,7 @@ class MainWindowTest(DesktopTest):
                 x, y, w, h = self.desktop.outer_geometry(wid)
                 self.assertEqual((x, y), self.centred_origin(w, h))
                 self.assertIn("_NET_WM_STATE_ABOVE", self.desktop.prop(wid, "_NET_WM_STATE"))
-                hints = self.desktop.prop(wid, "WM_NORMAL_HINTS")
-                self.assertIn(f"program specified minimum size: {width} by 178", hints)
-                self.assertIn(f"program specified maximum size: {width} by 178", hints)
+                self.assertEqual(self.desktop.size_hints(wid), ((width, 178), (width, 178)))
                 self.assertEqual(self.desktop.prop(wid, "WM_NAME").split("=", 1)[1].strip(), '"Tumblora"')
                 # Motif hints: functions move and close only; decorations border, title and menu only.
                 # Motif hints: no minimise or maximise, in what the window allows or what it shows.

@@ -7,7 +7,7 @@
 
 #include "app/shell.h"
 #include "platform/events.h"
-#include "platform/testing/inspect.h"
+#include "platform/testing/probe.h"
 #include "platform/testing/modal_driver.h"
 #include "platform/toolkit.h"
 #include "state/object_numbers.h"

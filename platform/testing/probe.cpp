@@ -1,4 +1,4 @@
-#include "platform/testing/inspect.h"
+#include "platform/testing/probe.h"
 
 #include <QAbstractButton>
 #include <QApplication>
