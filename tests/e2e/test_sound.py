@@ -205,7 +205,9 @@ class SoundTest(DesktopTest):
         self.assert_starts_after(starts[0], click)
         frames = len(recorded) // FRAME
         self.assertLess(frames, starts[0] + self.clip_frames, "the clip sounded on to its end after the close")
-        self.assertIsNone(self.first_difference(recorded, self.expected(starts, frames)),
+        # The last mixing period is the one the output was shut down in: it may be cut or faded.
+        whole = max(0, frames - PERIOD)
+        self.assertIsNone(self.first_difference(recorded[:whole * FRAME], self.expected(starts, whole)),
                           "the clip sounded unchanged until the program ended")
 
     def test_without_an_output_rolls_in_silence_and_says_nothing(self):
