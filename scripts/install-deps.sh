@@ -6,12 +6,12 @@ set -euo pipefail
 PACKAGES=(
   # build
   build-essential cmake pkg-config ninja-build
-  qt6-base-dev libgl-dev libopenal-dev libvorbis-dev libpng-dev libpcre3-dev zlib1g-dev libxcb1-dev
+  qt6-base-dev libgl-dev libopenal-dev libvorbis-dev libpng-dev libpcre3-dev zlib1g-dev libxcb1-dev libfontconfig-dev
   libgtest-dev libgmock-dev
   # run: the X11 platform plugin, a stand-in for the banner face, audio
   qt6-qpa-plugins libqt6gui6 fonts-dejavu-core libopenal1
   # tests: a real X server, a real window manager and tools that drive them
-  xvfb xauth openbox xdotool x11-utils wmctrl imagemagick python3 libx11-dev libxtst-dev
+  xvfb xauth openbox xdotool x11-utils wmctrl imagemagick python3 libx11-dev libxtst-dev libxdamage-dev
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
   # install checks and packaging
