@@ -56,8 +56,10 @@ public:
         layout->addWidget(new QLabel(prompt, this));
         field_ = new QLineEdit(initial, this);
         layout->addWidget(field_);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-        QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+        // The box's own standard OK would look up an icon theme for its icon, a fair share of the
+        // time from start to prompt; the same text in the accepting role lays out the same way.
+        auto* buttons = new QDialogButtonBox(this);
+        QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
         ok->setDefault(true);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         layout->addWidget(buttons);
