@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/drawing_context.h"
+#include "platform/internal.h"
 #include "platform/registry.h"
 
 namespace platform {
@@ -112,20 +113,19 @@ bool ReadPicture(png_structp png, png_infop info, QImage* picture) {
 
 }  // namespace
 
-bool DecodePngImage(int number, const std::uint8_t* data, std::size_t size) {
-    Images().Release(number);
+QImage DecodePng(const std::uint8_t* data, std::size_t size) {
     if (data == nullptr || size < kSignatureSize || png_sig_cmp(data, 0, kSignatureSize) != 0 ||
         !ChunksFitInBlock(data, size)) {
-        return false;
+        return {};
     }
 
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &FailDecoding,
                                              &IgnoreWarning);
-    if (png == nullptr) return false;
+    if (png == nullptr) return {};
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
+        return {};
     }
     Block block{data, size, 0};
     png_set_read_fn(png, &block, &ReadFromBlock);
@@ -133,12 +133,16 @@ bool DecodePngImage(int number, const std::uint8_t* data, std::size_t size) {
     QImage picture;
     const bool read = ReadPicture(png, info, &picture);
     png_destroy_read_struct(&png, &info, nullptr);
-    if (!read) return false;
+    if (!read) return {};
 
-    if (picture.format() == QImage::Format_RGBA8888) {
-        picture = picture.convertToFormat(QImage::Format_ARGB32);
-        if (picture.isNull()) return false;
-    }
+    if (picture.format() == QImage::Format_RGBA8888) picture = picture.convertToFormat(QImage::Format_ARGB32);
+    return picture;
+}
+
+bool DecodePngImage(int number, const std::uint8_t* data, std::size_t size) {
+    Images().Release(number);
+    QImage picture = DecodePng(data, size);
+    if (picture.isNull()) return false;
     Images().Put(number, std::move(picture));
     return true;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Internal to the toolkit layer: what its parts share about the Qt objects behind the numbers.
+#include <QImage>
 #include <QWidget>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "platform/canvas_widget.h"
@@ -11,6 +14,8 @@ namespace platform {
 bool ToolkitReady();
 
 TopWindow* FindWindow(int number);
+// A PNG held in memory as a picture (24-bit RGB, or 32-bit ARGB with transparency); null on any failure.
+QImage DecodePng(const std::uint8_t* data, std::size_t size);
 QWidget* FindWidget(int number);
 void ForEachWindow(const std::function<void(TopWindow*)>& visit);
 

@@ -197,8 +197,10 @@ int LogicalDpiY() { return DpiY(); }
 
 bool SetApplicationIcon(const std::uint8_t* data, std::size_t size) {
     if (!ToolkitReady() || data == nullptr || size == 0) return false;
-    QImage picture;
-    if (!picture.loadFromData(data, static_cast<qsizetype>(size), "PNG")) return false;
+    // Our own decoder: the toolkit's would load every image-format plugin it has, which costs the
+    // start time and memory for one small picture.
+    const QImage picture = DecodePng(data, size);
+    if (picture.isNull()) return false;
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture)));
     return true;
 }
