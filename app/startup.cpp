@@ -8,6 +8,8 @@
 #include "input/ask_dice_count.h"
 #include "media/embedded_assets.h"
 #include "media/media.h"
+#include "platform/audio.h"
+#include "platform/fonts.h"
 #include "platform/toolkit.h"
 #include "platform/windows.h"
 #include "state/object_numbers.h"
@@ -30,8 +32,13 @@ void OpenMainWindow() {
 
 bool StartTumblora() {
     ResetProgramState();
+    // Work that needs no window system begins on helper threads and overlaps the toolkit's own
+    // start: the font list the prompt's text needs, and the audio output that is collected below.
+    platform::BeginLoadingFontList();
+    platform::BeginOpeningAudioOutput();
     const std::string failure = platform::StartToolkit();
     if (!failure.empty()) {
+        ReleaseAudio();  // also waits for the opening, which keeps standard error quiet meanwhile
         std::fprintf(stderr, "tumblora: %s\n", failure.c_str());
         return false;
     }

@@ -2,30 +2,51 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <vorbis/vorbisfile.h>
 
-#include <algorithm>
-#include <bit>
+#include <QCoreApplication>
+#include <QTimer>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/openal_library.h"
 #include "platform/registry.h"
+#include "platform/vorbis_decoder.h"
 
 namespace platform {
 namespace {
-
-// A sound longer than this, or faster than this rate, is not one of ours: refusing it keeps a damaged
-// or hostile stream from claiming gigabytes before a single sample is read.
-constexpr long kLongestSoundSeconds = 10 * 60;
-constexpr long kHighestRate = 192000;
 
 const OpenAlLibrary* Al = nullptr;  // loaded with the output; every call below has an open output
 ALCdevice* OutputDevice = nullptr;
 ALCcontext* OutputContext = nullptr;
 bool OggVorbisEnabled = false;
+
+// Opening the output takes several milliseconds (loading the library, starting its driver and
+// mixer) without needing the toolkit, so it may run on a helper thread while the toolkit starts.
+struct OpenedOutput {
+    const OpenAlLibrary* al = nullptr;
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+};
+std::thread Opening;
+OpenedOutput OpeningResult;  // written by the helper thread, read after joining it
+
+// OpenAL mixes for as long as its output runs, silence included, which keeps a processor busy in
+// the background (about 1 % of a core). So the output rests once nothing has played for a second
+// and wakes when a sound starts. The check runs on the toolkit's event loop; without one, or without
+// the library's pause extension, the output simply keeps mixing.
+constexpr int kSilenceCheckMs = 500;
+constexpr int kSilentChecksBeforeRest = 2;
+// OpenAL's wave writer (a file, not a sound card) rewinds its file when paused and then writes over
+// its own recording, so it is never rested.
+constexpr const char* kWaveWriterName = "Wave File Writer";
+QTimer* SilenceWatch = nullptr;
+int SilentChecks = 0;
+bool OutputResting = false;
 
 struct Sound {
     ALuint buffer = 0;
@@ -44,103 +65,6 @@ void FreeSound(Sound& sound) {
 Registry<Sound>& Sounds() {
     static Registry<Sound> sounds(&FreeSound);
     return sounds;
-}
-
-// The compressed stream as vorbisfile sees it: a file that is exactly the memory block.
-struct MemoryStream {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t position;
-};
-
-std::size_t ReadMemory(void* target, std::size_t itemSize, std::size_t items, void* source) {
-    auto* stream = static_cast<MemoryStream*>(source);
-    if (itemSize == 0 || items == 0) return 0;
-    const std::size_t left = stream->size - stream->position;
-    const std::size_t whole = std::min(items, left / itemSize);
-    if (whole == 0) return 0;
-    std::copy_n(stream->data + stream->position, whole * itemSize, static_cast<std::uint8_t*>(target));
-    stream->position += whole * itemSize;
-    return whole;
-}
-
-int SeekMemory(void* source, ogg_int64_t offset, int origin) {
-    auto* stream = static_cast<MemoryStream*>(source);
-    const auto size = static_cast<ogg_int64_t>(stream->size);
-    ogg_int64_t base = 0;
-    switch (origin) {
-        case SEEK_SET: base = 0; break;
-        case SEEK_CUR: base = static_cast<ogg_int64_t>(stream->position); break;
-        case SEEK_END: base = size; break;
-        default: return -1;
-    }
-    // Both operands lie in [0, size] or offset is far out; compare without overflowing.
-    if (offset < -base || offset > size - base) return -1;
-    stream->position = static_cast<std::size_t>(base + offset);
-    return 0;
-}
-
-long TellMemory(void* source) { return static_cast<long>(static_cast<MemoryStream*>(source)->position); }
-
-int CloseMemory(void*) { return 0; }
-
-// Closes the decoder however the decoding ends.
-struct OpenedVorbis {
-    OggVorbis_File file{};
-    bool opened = false;
-    ~OpenedVorbis() {
-        if (opened) ov_clear(&file);
-    }
-};
-
-// Decodes the whole stream into interleaved 16-bit samples, in the byte order the output takes.
-// Empty on any failure or when the stream holds nothing playable.
-std::vector<char> DecodeVorbis(const std::uint8_t* data, std::size_t size, SoundLook& look) {
-    MemoryStream stream{data, size, 0};
-    const ov_callbacks callbacks{&ReadMemory, &SeekMemory, &CloseMemory, &TellMemory};
-    OpenedVorbis vorbis;
-    if (ov_open_callbacks(&stream, &vorbis.file, nullptr, 0, callbacks) != 0) return {};
-    vorbis.opened = true;
-
-    const vorbis_info* info = ov_info(&vorbis.file, -1);
-    if (info == nullptr) return {};
-    const int channels = info->channels;
-    const long rate = info->rate;
-    if (channels < 1 || channels > 2 || rate < 1 || rate > kHighestRate) return {};
-    // Chained streams decode one after another into the same buffer, so every link must agree.
-    for (long link = 0; link < ov_streams(&vorbis.file); ++link) {
-        const vorbis_info* linkInfo = ov_info(&vorbis.file, static_cast<int>(link));
-        if (linkInfo == nullptr || linkInfo->channels != channels || linkInfo->rate != rate) return {};
-    }
-
-    const ogg_int64_t frames = ov_pcm_total(&vorbis.file, -1);
-    if (frames <= 0 || frames > kLongestSoundSeconds * rate) return {};
-    const std::size_t frameBytes = static_cast<std::size_t>(channels) * 2;
-    const std::size_t wanted = static_cast<std::size_t>(frames) * frameBytes;
-
-    // The length comes from the last page's header, so grow with what really decodes instead of
-    // trusting it for the allocation.
-    std::vector<char> pcm;
-    pcm.reserve(std::min<std::size_t>(wanted, std::size_t{4} << 20));
-    const int bigEndian = std::endian::native == std::endian::big ? 1 : 0;
-    char chunk[16384];
-    while (pcm.size() < wanted) {
-        const std::size_t ask = std::min(sizeof chunk, wanted - pcm.size());
-        int section = 0;
-        const long got = ov_read(&vorbis.file, chunk, static_cast<int>(ask), bigEndian, 2, 1, &section);
-        if (got == OV_HOLE) continue;  // a lost or damaged page: the samples after it still play
-        if (got < 0) return {};
-        if (got == 0) break;  // the stream ended before its stated length
-        pcm.insert(pcm.end(), chunk, chunk + got);
-    }
-    pcm.resize(pcm.size() - pcm.size() % frameBytes);
-    if (pcm.empty()) return {};
-
-    look.channels = channels;
-    look.sampleRate = static_cast<int>(rate);
-    look.frames = static_cast<long>(pcm.size() / frameBytes);
-    look.pcmBytes = pcm.size();
-    return pcm;
 }
 
 // Sends standard error to /dev/null for the life of the object.
@@ -166,26 +90,109 @@ private:
     int saved_ = -1;
 };
 
+// Loads the library and opens the default device with a context; touches no shared state, so it
+// may run on any thread.
+OpenedOutput OpenDefaultOutput() {
+    OpenedOutput opened;
+    opened.al = LoadOpenAl();
+    if (opened.al == nullptr) return {};
+    // A missing device is an ordinary case here (the rolls are silent), so the audio libraries'
+    // own complaints about it stay off the user's terminal.
+    const StandardErrorSilenced quiet;
+    opened.device = opened.al->alcOpenDevice(nullptr);
+    if (opened.device == nullptr) return {};
+    opened.context = opened.al->alcCreateContext(opened.device, nullptr);
+    if (opened.context == nullptr) {
+        opened.al->alcCloseDevice(opened.device);
+        return {};
+    }
+    return opened;
+}
+
+bool AnySoundPlaying() {
+    bool playing = false;
+    Sounds().ForEach([&](int, Sound& sound) {
+        ALint state = AL_STOPPED;
+        Al->alGetSourcei(sound.source, AL_SOURCE_STATE, &state);
+        playing = playing || state == AL_PLAYING;
+    });
+    return playing;
+}
+
+void RestOutputWhenSilent() {
+    if (OutputDevice == nullptr || OutputResting) return;
+    if (AnySoundPlaying()) {
+        SilentChecks = 0;
+        return;
+    }
+    // Two quiet checks in a row: at least a second of silence, so that whatever a sound card still
+    // holds has long been heard.
+    if (++SilentChecks < kSilentChecksBeforeRest) return;
+    Al->alcDevicePauseSOFT(OutputDevice);
+    OutputResting = true;
+    SilenceWatch->stop();
+}
+
+bool OutputCanRest() {
+    if (Al->alcDevicePauseSOFT == nullptr || Al->alcDeviceResumeSOFT == nullptr ||
+        QCoreApplication::instance() == nullptr ||
+        !Al->alcIsExtensionPresent(OutputDevice, "ALC_SOFT_pause_device"))
+        return false;
+    const ALCchar* name = Al->alcGetString(OutputDevice, ALC_ALL_DEVICES_SPECIFIER);
+    return name == nullptr || std::strcmp(name, kWaveWriterName) != 0;
+}
+
+void WatchForSilence() {
+    if (!OutputCanRest()) return;
+    if (SilenceWatch == nullptr) {
+        SilenceWatch = new QTimer();
+        QObject::connect(SilenceWatch, &QTimer::timeout, &RestOutputWhenSilent);
+    }
+    SilentChecks = 0;
+    SilenceWatch->start(kSilenceCheckMs);
+}
+
+void WakeOutput() {
+    if (!OutputResting) return;
+    Al->alcDeviceResumeSOFT(OutputDevice);
+    OutputResting = false;
+}
+
+// The output being opened on the helper thread, once it is done; nothing when none was begun.
+OpenedOutput CollectOpening() {
+    if (!Opening.joinable()) return {};
+    Opening.join();
+    return std::exchange(OpeningResult, {});
+}
+
 }  // namespace
+
+void BeginOpeningAudioOutput() {
+    if (OutputContext != nullptr || Opening.joinable()) return;
+    // Set here, on the calling thread: the environment must not change while others may read it.
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    Opening = std::thread([] { OpeningResult = OpenDefaultOutput(); });
+}
 
 bool OpenAudioOutput() {
     if (OutputContext != nullptr) return true;
-    // A missing device is an ordinary case here (the rolls are silent), so the audio libraries'
-    // own complaints about it stay off the user's terminal.
-    setenv("ALSOFT_LOGLEVEL", "0", 0);
-    Al = LoadOpenAl();
-    if (Al == nullptr) return false;
-    const StandardErrorSilenced quiet;
-    ALCdevice* device = Al->alcOpenDevice(nullptr);
-    if (device == nullptr) return false;
-    ALCcontext* context = Al->alcCreateContext(device, nullptr);
-    if (context == nullptr || Al->alcMakeContextCurrent(context) != ALC_TRUE) {
-        if (context != nullptr) Al->alcDestroyContext(context);
-        Al->alcCloseDevice(device);
+    OpenedOutput opened;
+    if (Opening.joinable()) {
+        opened = CollectOpening();
+    } else {
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+        opened = OpenDefaultOutput();
+    }
+    if (opened.context == nullptr) return false;
+    if (opened.al->alcMakeContextCurrent(opened.context) != ALC_TRUE) {
+        opened.al->alcDestroyContext(opened.context);
+        opened.al->alcCloseDevice(opened.device);
         return false;
     }
-    OutputDevice = device;
-    OutputContext = context;
+    Al = opened.al;
+    OutputDevice = opened.device;
+    OutputContext = opened.context;
+    WatchForSilence();
     return true;
 }
 
@@ -242,11 +249,14 @@ bool DecodeSound(int number, const std::uint8_t* data, std::size_t size) {
 bool PlaySound(int number) {
     Sound* sound = Sounds().Find(number);
     if (sound == nullptr) return false;
+    WakeOutput();
     Al->alGetError();
     Al->alSourceStop(sound->source);
     Al->alSourceRewind(sound->source);
     Al->alSourcePlay(sound->source);
-    return Al->alGetError() == AL_NO_ERROR;
+    const bool playing = Al->alGetError() == AL_NO_ERROR;
+    WatchForSilence();
+    return playing;
 }
 
 void ReleaseSounds() { Sounds().ReleaseAll(); }
@@ -255,6 +265,15 @@ void CloseAudioOutput() {
     // Sounds live in the output; none may outlive it.
     ReleaseSounds();
     OggVorbisEnabled = false;
+    delete SilenceWatch;
+    SilenceWatch = nullptr;
+    SilentChecks = 0;
+    OutputResting = false;
+    // An output still being opened is closed as soon as it is there.
+    if (const OpenedOutput unused = CollectOpening(); unused.context != nullptr) {
+        unused.al->alcDestroyContext(unused.context);
+        unused.al->alcCloseDevice(unused.device);
+    }
     if (OutputContext == nullptr) return;
     Al->alcMakeContextCurrent(nullptr);
     Al->alcDestroyContext(OutputContext);
@@ -280,6 +299,7 @@ std::optional<OutputLook> LookAtAudioOutput() {
     if (rate <= 0 || clock < 0) return std::nullopt;
     OutputLook look;
     look.sampleRate = rate;
+    look.resting = OutputResting;
     // The clock counts nanoseconds of mixed output; round back to the frame it was computed from,
     // in two parts so that a long run cannot overflow.
     constexpr std::int64_t kSecond = 1'000'000'000;

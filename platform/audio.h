@@ -6,8 +6,12 @@
 
 namespace platform {
 
-// Opens the system's default audio output. False, without any message, when there is no audio
-// library or device, or the device cannot be opened.
+// Starts opening the system's default audio output on a helper thread, so that the work overlaps
+// whatever the caller does next; OpenAudioOutput collects it.
+void BeginOpeningAudioOutput();
+// Opens the system's default audio output (or finishes the opening begun above). False, without any
+// message, when there is no audio library or device, or the device cannot be opened. Once nothing
+// has played for about a second, the output rests (stops mixing) until the next sound plays.
 bool OpenAudioOutput();
 // Makes Ogg Vorbis streams decodable.
 void EnableOggVorbis();
@@ -18,6 +22,7 @@ bool DecodeSound(int number, const std::uint8_t* data, std::size_t size);
 // rate. Returns at once. A number without a sound does nothing.
 bool PlaySound(int number);
 void ReleaseSounds();
+// Also closes an output whose opening was begun but not collected.
 void CloseAudioOutput();
 
 struct SoundLook {
@@ -28,12 +33,13 @@ struct SoundLook {
 };
 std::optional<SoundLook> LookAtSound(int number);
 
-// What the open output has done so far: its rate, and how many sample frames it has mixed since it
-// opened (the frame a sound started now would land on, give or take one mixing period). Nothing when
-// no output is open or the output cannot tell.
+// What the open output has done so far: its rate, how many sample frames it has mixed since it
+// opened (the frame a sound started now would land on, give or take one mixing period), and whether
+// it is resting. Nothing when no output is open or the output cannot tell.
 struct OutputLook {
     int sampleRate = 0;
     std::int64_t framesMixed = 0;
+    bool resting = false;
 };
 std::optional<OutputLook> LookAtAudioOutput();
 

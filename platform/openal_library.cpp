@@ -25,6 +25,10 @@ const OpenAlLibrary* LoadOpenAl(const char* soname) {
     }
     library.alcGetInteger64vSOFT =
         reinterpret_cast<decltype(library.alcGetInteger64vSOFT)>(dlsym(handle, "alcGetInteger64vSOFT"));
+    library.alcDevicePauseSOFT =
+        reinterpret_cast<decltype(library.alcDevicePauseSOFT)>(dlsym(handle, "alcDevicePauseSOFT"));
+    library.alcDeviceResumeSOFT =
+        reinterpret_cast<decltype(library.alcDeviceResumeSOFT)>(dlsym(handle, "alcDeviceResumeSOFT"));
     // The library stays loaded for the rest of the run: the output may play until the process ends.
     return &loaded.emplace(soname, library).first->second;
 }

@@ -13,12 +13,14 @@ struct OpenAlLibrary {
     X(alBufferData) X(alDeleteBuffers) X(alDeleteSources) X(alGenBuffers) X(alGenSources) X(alGetError)     \
     X(alIsExtensionPresent) X(alSource3f) X(alSourcePlay) X(alSourceRewind) X(alSourceStop) X(alSourcef)    \
     X(alSourcei) X(alGetSourcei) X(alcCloseDevice) X(alcCreateContext) X(alcDestroyContext)                \
-    X(alcGetIntegerv) X(alcIsExtensionPresent) X(alcMakeContextCurrent) X(alcOpenDevice)
+    X(alcGetIntegerv) X(alcGetString) X(alcIsExtensionPresent) X(alcMakeContextCurrent) X(alcOpenDevice)
 #define TUMBLORA_DECLARE(name) decltype(&::name) name = nullptr;
     TUMBLORA_OPENAL_FUNCTIONS(TUMBLORA_DECLARE)
 #undef TUMBLORA_DECLARE
-    // An extension: may be missing even when the library is there.
+    // Extensions: may be missing even when the library is there.
     decltype(&::alcGetInteger64vSOFT) alcGetInteger64vSOFT = nullptr;
+    decltype(&::alcDevicePauseSOFT) alcDevicePauseSOFT = nullptr;
+    decltype(&::alcDeviceResumeSOFT) alcDeviceResumeSOFT = nullptr;
 };
 
 // The library's functions, or nullptr when it cannot be loaded (or lacks one of them).
