@@ -101,7 +101,10 @@ OpenedOutput OpenDefaultOutput() {
     const StandardErrorSilenced quiet;
     opened.device = opened.al->alcOpenDevice(nullptr);
     if (opened.device == nullptr) return {};
-    opened.context = opened.al->alcCreateContext(opened.device, nullptr);
+    // No effect sends: the roll sound goes straight to the speakers, and every voice the library
+    // sets aside would otherwise carry room for them (most of a megabyte in all).
+    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+    opened.context = opened.al->alcCreateContext(opened.device, attributes);
     if (opened.context == nullptr) {
         opened.al->alcCloseDevice(opened.device);
         return {};
