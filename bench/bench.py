@@ -19,7 +19,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from desktop import Desktop, wait_until  # noqa: E402
 
 TICK_MS = 300
-CLEAN_LOOK = 0.002  # seconds: a face seen within this of the look before it is timed to that
 CLIP_SECONDS = 2.09
 DARK = "111111"
 CLK_TCK = os.sysconf("SC_CLK_TCK")
@@ -53,8 +52,9 @@ class Watcher:
     def __init__(self, path, desktop):
         self.path = path
         self.desktop = desktop
-        # Looking at the screen on a real-time schedule keeps the watcher's own delays out of the
-        # figures when the machine is busy; the programs measured keep their ordinary priority.
+        # On a real-time schedule the watcher runs the moment the server reports a change, however
+        # busy the machine is; it sleeps in between, so the programs measured (at their ordinary
+        # priority) lose nothing to it.
         self.prefix = []
         if shutil.which("chrt") and subprocess.run(["chrt", "-f", "10", "true"]).returncode == 0:
             self.prefix = ["chrt", "-f", "10"]
@@ -96,12 +96,9 @@ class Watcher:
             elif word == "before":
                 result["before"][int(rest[0])] = rest[1]
             elif word in ("dark", "face"):
-                # When the watcher saw it, and when it looked the time before: it happened between.
-                result[word][int(rest[0])] = (float(rest[1]), float(rest[2]))
+                result[word][int(rest[0])] = float(rest[1])
             elif word == "size":
-                result["sizes"].append((int(rest[0]), float(rest[1]), float(rest[2])))
-            elif word == "gap":
-                result["gap"] = float(rest[0]) / 1000
+                result["sizes"].append((int(rest[0]), float(rest[1])))
         return result
 
 
@@ -135,7 +132,7 @@ def clip_delays(recording, rolls, onset):
     """Seconds from each LAUNCH click until the clip's first frame was written to the output.
 
     The wave writer mixes one period at a time and appends it to the file as soon as it is mixed, so
-    the file's growth, polled by the watcher beside the click, tells when each frame left the mixer.
+    the file's growth, which the watcher is told of as it happens, tells when each frame left the mixer.
     The clip's first frame is found as the recording's first non-zero frame after the click, less the
     clip's own silent lead-in (`onset` frames, from decoding the embedded stream)."""
     start, channels, samples = read_wave(recording)
@@ -149,7 +146,7 @@ def clip_delays(recording, rolls, onset):
         if first is None or first - onset < 0:
             raise RuntimeError("the clip is not in the recording")
         clip_start_byte = start + (first - onset) * frame_bytes
-        written = next((t for size, t, _ in sizes if size > clip_start_byte), None)
+        written = next((t for size, t in sizes if size > clip_start_byte), None)
         if written is None:
             raise RuntimeError("the clip was written after the watch ended")
         delays.append(written - roll["click"])
@@ -190,18 +187,11 @@ def tumblora_session(args, desktop, watcher, workdir, run):
             rolls.append(roll)
             time.sleep(max(0.0, roll["click"] + CLIP_SECONDS + 0.3 - time.monotonic()))
         figures["roll_cpu"] = roll_cpu
-        figures["watch_gap"] = [r["gap"] for r in rolls]
-        figures["dark"] = [min(t for t, _ in r["dark"].values()) - r["click"] for r in rolls]
-        figures["tick"], figures["clean_tick"] = [], []
+        figures["dark"] = [min(r["dark"].values()) - r["click"] for r in rolls]
+        figures["tick"] = []
         for r in rolls:
-            first = r["face"][0][0]
-            offsets = [abs(r["face"][k][0] - (first + k * TICK_MS / 1000)) for k in range(1, 6)]
-            figures["tick"].append(offsets)
-            # Only faces the watcher saw right after a look that did not yet show them, measured from
-            # a first face seen the same way: the watcher's own absences taken out.
-            clean = [r["face"][k][0] - r["face"][k][1] <= CLEAN_LOOK for k in range(6)]
-            if clean[0]:
-                figures["clean_tick"].append([o for o, ok in zip(offsets, clean[1:]) if ok])
+            first = r["face"][0]
+            figures["tick"].append([abs(r["face"][k] - (first + k * TICK_MS / 1000)) for k in range(1, 6)])
         figures["stall"] = watcher.stall(3)
         figures["peak_rss"] = peak_rss_mib(process.pid)
         desktop.close_through_wm(wid)
@@ -345,7 +335,6 @@ def main():
     pooled = lambda runs, key: [v for r in runs for v in r[key]]
     bare_start = pick(bare, "start_to_window")
     ticks = [per_roll for r in ours for per_roll in r["tick"]]
-    clean_ticks = [per_roll for r in ours for per_roll in r["clean_tick"]]
     below = lambda limit: (lambda row: statistics.median(row.ours) <= limit)
     within_bare = lambda factor: (lambda row: statistics.median(row.ours) <= factor * statistics.median(row.bare))
     rows = [
@@ -370,13 +359,8 @@ def main():
             scale=1000, digits=2),
         Row("face vs its 300 ms tick, worst of each roll", "ms", [max(roll) for roll in ticks], None,
             "worst <= 20 ms", lambda row: max(row.ours) <= 20, scale=1000, digits=2),
-        Row(f"  the same, faces seen within {CLEAN_LOOK * 1000:.0f} ms of the look before", "ms",
-            [max(roll) for roll in clean_ticks if roll], None, "worst <= 20 ms",
-            lambda row: max(row.ours) <= 20, scale=1000, digits=2),
         Row("LAUNCH click to the clip's first sample written", "ms", pooled(ours, "clip"), None, "<= 30 ms",
             below(30), scale=1000, digits=1),
-        Row("(the watcher's longest look-to-look gap in a roll)", "ms", pooled(ours, "watch_gap"), None,
-            scale=1000, digits=2),
         Row("(this machine: longest stall of a spinning process in 3 s)", "ms", pick(ours, "stall"), None,
             scale=1000, digits=2),
         Row("startup work: strip decoding", "ms", pick(work, "strip_decode_ms"), digits=2),

@@ -10,12 +10,14 @@
 //       presses KEYSYM ("key T" once the server has the press), then waits as map does.
 //   xwatch roll CLICK_X CLICK_Y ROW_Y X0 STEP SLOTS DARK [FILE] [TIMEOUT_S]
 //       prints "before K RRGGBB" for each slot's pixel (X0 + K*STEP, ROW_Y), clicks at
-//       (CLICK_X, CLICK_Y) ("click T" once the server has the release), then polls the pixels:
-//       "dark K T P" when slot K first shows the colour DARK (hex RRGGBB), "face K T P" when it
-//       next shows anything else. With FILE (not "-"), also "size BYTES T P" whenever FILE grows.
-//       P is the time of the look before T: the change happened between the two. Ends once every
-//       slot has shown a face again, or at the timeout (exit status 2), with "gap MS": the longest
-//       time between two looks.
+//       (CLICK_X, CLICK_Y) ("click T" once the server has the release), then follows the pixels:
+//       "dark K T" when slot K first shows the colour DARK (hex RRGGBB), "face K T" when it next
+//       shows anything else. With FILE (not "-"), also "size BYTES T" at the click and whenever
+//       FILE's size changes. It sleeps between events: the server's damage reports for the screen
+//       wake it, and only drawing that touches the row makes it read the row back. T is when the
+//       report of the drawing reached it (or, if more drawing on the row was reported while it read
+//       the row, when the row came back). Ends once every slot has shown a face again, or at the
+//       timeout (exit status 2).
 //   xwatch stall SECONDS
 //       spins for SECONDS and prints "stall MS": the longest the machine kept it from running, the
 //       floor under every time above (a virtual machine's processor can be away for a while).
@@ -23,12 +25,16 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <errno.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 static double Now(void) {
     struct timespec ts;
@@ -107,6 +113,36 @@ static int WaitMapped(Display* display, const char* title, double timeout) {
 
 static unsigned long PixelAt(XImage* row, int x) { return XGetPixel(row, x, 0) & 0xFFFFFFUL; }
 
+// The screen's row from x0, `width` pixels wide, on line y: what a watched drawing must touch.
+typedef struct {
+    int x0, y, width;
+} Span;
+
+// Takes every event Xlib already holds, without reading the connection; says whether any of them
+// reported drawing on the span.
+static int TakeDamage(Display* display, int damageNotify, Span span) {
+    int touched = 0;
+    while (QLength(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type != damageNotify) continue;
+        const XRectangle area = ((XDamageNotifyEvent*)&event)->area;
+        if (area.y <= span.y && span.y < area.y + area.height && area.x < span.x0 + span.width &&
+            span.x0 < area.x + area.width)
+            touched = 1;
+    }
+    return touched;
+}
+
+// Prints the file's size with time `at` if it is not `*size` any more.
+static void NoteSize(const char* file, long long* size, double at) {
+    struct stat info;
+    if (stat(file, &info) == 0 && (long long)info.st_size != *size) {
+        *size = (long long)info.st_size;
+        printf("size %lld %.6f\n", *size, at);
+    }
+}
+
 static int WatchRoll(Display* display, int argc, char** argv) {
     if (argc < 9) return 1;
     const int clickX = atoi(argv[2]), clickY = atoi(argv[3]), rowY = atoi(argv[4]);
@@ -116,16 +152,36 @@ static int WatchRoll(Display* display, int argc, char** argv) {
     const double timeout = argc > 10 ? atof(argv[10]) : 5.0;
     if (slots < 1 || slots > 16 || step < 1) return 1;
     const Window root = DefaultRootWindow(display);
-    const int width = (slots - 1) * step + 1;
+    const Span span = {x0, rowY, (slots - 1) * step + 1};
 
-    XImage* row = XGetImage(display, root, x0, rowY, (unsigned)width, 1, AllPlanes, ZPixmap);
+    // Damage on the root window covers drawing in every window on it, the program's included: one
+    // report per drawing request, with the rectangle it touched.
+    int damageNotify, damageError, major = 1, minor = 1;
+    if (!XDamageQueryExtension(display, &damageNotify, &damageError) ||
+        !XDamageQueryVersion(display, &major, &minor)) {
+        fprintf(stderr, "xwatch: the X server has no DAMAGE extension\n");
+        return 1;
+    }
+    damageNotify += XDamageNotify;
+    XDamageCreate(display, root, XDamageReportRawRectangles);
+
+    // The file is watched before its size is first read, so that no write goes unreported.
+    int changes = -1;
+    long long size = -1;
+    if (file != NULL) {
+        changes = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (changes < 0 || inotify_add_watch(changes, file, IN_MODIFY) < 0) {
+            fprintf(stderr, "xwatch: cannot watch %s: %s\n", file, strerror(errno));
+            return 1;
+        }
+        struct stat info;
+        if (stat(file, &info) == 0) size = (long long)info.st_size;
+    }
+
+    XImage* row = XGetImage(display, root, span.x0, span.y, (unsigned)span.width, 1, AllPlanes, ZPixmap);
     if (row == NULL) return 1;
     for (int k = 0; k < slots; ++k) printf("before %d %06lx\n", k, PixelAt(row, k * step));
     XDestroyImage(row);
-
-    struct stat info;
-    long long size = -1;
-    if (file != NULL && stat(file, &info) == 0) size = (long long)info.st_size;
 
     XTestFakeMotionEvent(display, DefaultScreen(display), clickX, clickY, CurrentTime);
     XSync(display, False);
@@ -135,37 +191,55 @@ static int WatchRoll(Display* display, int argc, char** argv) {
     XSync(display, False);
     const double clicked = Now();
     printf("click %.6f\n", clicked);
-    if (file != NULL) printf("size %lld %.6f %.6f\n", size, clicked, clicked);
+    if (file != NULL) printf("size %lld %.6f\n", size, clicked);
 
+    struct pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {changes, POLLIN, 0}};
     int state[16] = {0};  // 0: waiting for dark, 1: waiting for a face, 2: done
     int done = 0;
-    double previous = clicked, gap = 0;
-    while (done < slots && Now() < clicked + timeout) {
-        row = XGetImage(display, root, x0, rowY, (unsigned)width, 1, AllPlanes, ZPixmap);
-        const double seen = Now();
+    // When the events Xlib holds had reached us at the latest: those queued by now came in before
+    // the click was through.
+    double received = clicked;
+    int touched = TakeDamage(display, damageNotify, span);
+    while (done < slots) {
+        while (!touched) {
+            const double left = clicked + timeout - Now();
+            if (left <= 0) return 2;
+            if (poll(fds, file != NULL ? 2 : 1, (int)(left * 1000) + 1) < 0) {
+                if (errno == EINTR) continue;
+                return 1;
+            }
+            received = Now();
+            if (file != NULL && (fds[1].revents & POLLIN)) {
+                char events[4096];
+                while (read(changes, events, sizeof events) > 0) {
+                }
+                NoteSize(file, &size, received);
+            }
+            if (fds[0].revents) XEventsQueued(display, QueuedAfterReading);
+            touched = TakeDamage(display, damageNotify, span);
+        }
+        row = XGetImage(display, root, span.x0, span.y, (unsigned)span.width, 1, AllPlanes, ZPixmap);
+        const double shown = Now();
         if (row == NULL) return 1;
-        if (seen - previous > gap) gap = seen - previous;
+        // Drawing on the row reported while we waited for it may be in the picture already, so a
+        // change seen in it is timed no earlier than the picture; the row is read again for them.
+        touched = TakeDamage(display, damageNotify, span);
+        const double at = touched ? shown : received;
         for (int k = 0; k < slots; ++k) {
             const int isDark = PixelAt(row, k * step) == dark;
             if (state[k] == 0 && isDark) {
-                printf("dark %d %.6f %.6f\n", k, seen, previous);
+                printf("dark %d %.6f\n", k, at);
                 state[k] = 1;
             } else if (state[k] == 1 && !isDark) {
-                printf("face %d %.6f %.6f\n", k, seen, previous);
+                printf("face %d %.6f\n", k, at);
                 state[k] = 2;
                 ++done;
             }
         }
         XDestroyImage(row);
-        if (file != NULL && stat(file, &info) == 0 && (long long)info.st_size != size) {
-            size = (long long)info.st_size;
-            printf("size %lld %.6f %.6f\n", size, Now(), previous);
-        }
-        previous = seen;
-        Pause(200);
+        received = shown;
     }
-    printf("gap %.3f\n", gap * 1000);
-    return done == slots ? 0 : 2;
+    return 0;
 }
 
 int main(int argc, char** argv) {
