@@ -154,16 +154,23 @@ def face_cells():
 
 
 class Tumblora:
-    """The real executable on a desktop."""
+    """The real executable on a desktop. What it prints goes to a file in the desktop's directory: a
+    pipe nobody reads could fill up over a long session and stall it."""
 
     def __init__(self, desktop, extra_env=None):
         self.desktop = desktop
         env = dict(desktop.env)
         env.setdefault("ALSOFT_DRIVERS", "tumblora-no-such-backend")  # silent unless a test records sound
         env.update(extra_env or {})
-        self.process = subprocess.Popen([BINARY], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        text=True)
+        log_fd, self.log_path = tempfile.mkstemp(prefix="tumblora-", suffix=".log", dir=desktop.tmp)
+        with os.fdopen(log_fd, "w") as log:
+            self.process = subprocess.Popen([BINARY], env=env, stdout=log, stderr=subprocess.STDOUT)
         self.window = None
+
+    def output(self):
+        """Everything the program has printed so far, standard output and error together."""
+        with open(self.log_path) as log:
+            return log.read()
 
     def answer_prompt(self, text, key="Return"):
         prompt = self.desktop.find_window("How Many Dices")
@@ -205,9 +212,7 @@ class Tumblora:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-        self.stderr = self.process.stderr.read()
-        self.process.stdout.close()
-        self.process.stderr.close()
+        self.stderr = self.output()
 
 
 class DesktopTest(unittest.TestCase):

@@ -7,39 +7,24 @@ Registered only in a build with TUMBLORA_SANITIZE on. The only suppressions (tes
 memory the toolkit's and drivers' own libraries keep, each explained there.
 """
 import os
-import subprocess
 import time
 import unittest
 
-from desktop import BINARY, DesktopTest, Tumblora
+from desktop import DesktopTest, Tumblora
 
 SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lsan.supp")
 REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "SUMMARY: ")
 
 
-class SanitizedTumblora(Tumblora):
-    """The program with the sanitizers' settings, its reports kept in a file (a report can be long)."""
-
-    def __init__(self, desktop, extra_env):
-        self.desktop = desktop
-        self.window = None
-        self.report_path = os.path.join(desktop.tmp, "sanitizers.log")
-        self.report = open(self.report_path, "w")
-        env = dict(desktop.env, **extra_env)
-        env["ASAN_OPTIONS"] = "detect_leaks=1:abort_on_error=0:exitcode=86"
-        # Whole stacks, also through libraries built without frame pointers, so that a suppression
-        # can only ever match the library it names.
-        env["LSAN_OPTIONS"] = f"suppressions={SUPPRESSIONS}:fast_unwind_on_malloc=0:print_suppressions=0"
-        env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1"
-        self.process = subprocess.Popen([BINARY], env=env, stdout=self.report, stderr=subprocess.STDOUT)
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.report.close()
-        with open(self.report_path) as report:
-            self.stderr = report.read()
+def sanitized_tumblora(desktop, extra_env):
+    """The program with the sanitizers' settings; its reports end up in its log (a report can be long)."""
+    env = dict(extra_env)
+    env["ASAN_OPTIONS"] = "detect_leaks=1:abort_on_error=0:exitcode=86"
+    # Whole stacks, also through libraries built without frame pointers, so that a suppression
+    # can only ever match the library it names.
+    env["LSAN_OPTIONS"] = f"suppressions={SUPPRESSIONS}:fast_unwind_on_malloc=0:print_suppressions=0"
+    env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1"
+    return Tumblora(desktop, env)
 
 
 class LeakTest(DesktopTest):
@@ -72,10 +57,14 @@ class LeakTest(DesktopTest):
         wave = os.path.join(self.desktop.tmp, "alsoft.conf")
         with open(wave, "w") as config:
             config.write(f"[general]\ndrivers = wave\n[wave]\nfile = {self.desktop.tmp}/out.wav\n")
+        null = os.path.join(self.desktop.tmp, "alsoft-null.conf")
+        with open(null, "w") as config:
+            config.write("[general]\ndrivers = null\n")  # an output that rests when quiet
         for output, env in (("wave output", {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": wave}),
+                            ("null output", {"ALSOFT_DRIVERS": "null", "ALSOFT_CONF": null}),
                             ("no audio output", {"ALSOFT_DRIVERS": "tumblora-no-such-backend"})):
             with self.subTest(output=output):
-                app = SanitizedTumblora(self.desktop, env)
+                app = sanitized_tumblora(self.desktop, env)
                 self.apps.append(app)
                 status, report = self.session(app)
                 found = [line for line in report.splitlines() if line.startswith(REPORTS) or "leak of" in line]

@@ -8,11 +8,10 @@ exit with status 0. The short run is part of the test command; the long one is
 """
 import os
 import random
-import subprocess
 import time
 import unittest
 
-from desktop import BINARY, DesktopTest, Tumblora, wait_until
+from desktop import DesktopTest, Tumblora, wait_until
 
 SCALES = {
     # LAUNCH clicks, count changes
@@ -36,27 +35,6 @@ def resident_kib(pid):
             if line.startswith("VmRSS:"):
                 return int(line.split()[1])
     raise AssertionError("no VmRSS")
-
-
-class LoggedTumblora(Tumblora):
-    """The program with its messages going to a file: a pipe nobody reads could fill up over a long
-    soak and stall it."""
-
-    def __init__(self, desktop, extra_env):
-        self.log_path = os.path.join(desktop.tmp, "tumblora.log")
-        self.log = open(self.log_path, "w")
-        self.desktop = desktop
-        self.process = subprocess.Popen([BINARY], env=dict(desktop.env, **extra_env), stdout=self.log,
-                                        stderr=subprocess.STDOUT)
-        self.window = None
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.log.close()
-        with open(self.log_path) as log:
-            self.stderr = log.read()
 
 
 class SoakTest(DesktopTest):
@@ -101,7 +79,7 @@ class SoakTest(DesktopTest):
 
     def test_clicks_and_count_changes_never_kill_it_nor_grow_it(self):
         clicks, changes = SCALES[os.environ.get("TUMBLORA_SOAK", "short")]
-        app = LoggedTumblora(self.desktop, {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": self.wave_config()})
+        app = Tumblora(self.desktop, {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": self.wave_config()})
         self.apps.append(app)
         app.start("6")
 

@@ -225,7 +225,7 @@ class SoundTest(DesktopTest):
         self.assertEqual(titles - {""}, {"Tumblora"}, "no other window, no message")
         self.desktop.close_through_wm(app.window)
         self.assertEqual(app.wait_exit(), 0)
-        self.assertEqual(app.process.stdout.read() + app.process.stderr.read(), "", "nothing printed")
+        self.assertEqual(app.output(), "", "nothing printed")
 
 
 if __name__ == "__main__":
