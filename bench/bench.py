@@ -78,6 +78,11 @@ class Watcher:
         programs' own priority: a real-time spinner would only meet the kernel's real-time throttling."""
         return float(self.desktop.x(self.path, "stall", str(seconds)).split()[1]) / 1000
 
+    def tick_lateness(self, count, period_ms):
+        """The latest, in seconds, that a process sleeping to drift-free ticks woke after one. At the
+        programs' own priority, like the program's own timer."""
+        return float(self.desktop.x(self.path, "ticks", str(count), str(period_ms)).split()[1]) / 1000
+
     def key_until_mapped(self, key, title):
         out = self.desktop.x(*self.prefix, self.path, "key", key, title).split("\n")
         times = dict(line.split() for line in out if line)
@@ -88,7 +93,7 @@ class Watcher:
         x, y, w, _ = inner
         out = self.desktop.x(*self.prefix, self.path, "roll", str(x + 40), str(y + 141), str(y + 10), str(x + 64), "128",
                              str(w // 128), DARK, recording, "5")
-        result = {"before": {}, "dark": {}, "face": {}, "sizes": []}
+        result = {"before": {}, "dark": {}, "face": {}, "sizes": [], "lag": []}
         for line in out.splitlines():
             word, *rest = line.split()
             if word == "click":
@@ -96,7 +101,9 @@ class Watcher:
             elif word == "before":
                 result["before"][int(rest[0])] = rest[1]
             elif word in ("dark", "face"):
+                # When the report of the drawing reached the watcher, and the server's time in it.
                 result[word][int(rest[0])] = float(rest[1])
+                result["lag"].append(float(rest[1]) - float(rest[2]))
             elif word == "size":
                 result["sizes"].append((int(rest[0]), float(rest[1])))
         return result
@@ -187,12 +194,14 @@ def tumblora_session(args, desktop, watcher, workdir, run):
             rolls.append(roll)
             time.sleep(max(0.0, roll["click"] + CLIP_SECONDS + 0.3 - time.monotonic()))
         figures["roll_cpu"] = roll_cpu
+        figures["watch_lag"] = [max(r["lag"]) for r in rolls]
         figures["dark"] = [min(r["dark"].values()) - r["click"] for r in rolls]
         figures["tick"] = []
         for r in rolls:
             first = r["face"][0]
             figures["tick"].append([abs(r["face"][k] - (first + k * TICK_MS / 1000)) for k in range(1, 6)])
         figures["stall"] = watcher.stall(3)
+        figures["sleeper"] = watcher.tick_lateness(5 * args.rolls, TICK_MS)
         figures["peak_rss"] = peak_rss_mib(process.pid)
         desktop.close_through_wm(wid)
         status = process.wait(10)
@@ -361,7 +370,11 @@ def main():
             "worst <= 20 ms", lambda row: max(row.ours) <= 20, scale=1000, digits=2),
         Row("LAUNCH click to the clip's first sample written", "ms", pooled(ours, "clip"), None, "<= 30 ms",
             below(30), scale=1000, digits=1),
+        Row("(the watcher behind the server's report, worst of a roll)", "ms", pooled(ours, "watch_lag"), None,
+            scale=1000, digits=2),
         Row("(this machine: longest stall of a spinning process in 3 s)", "ms", pick(ours, "stall"), None,
+            scale=1000, digits=2),
+        Row(f"(this machine: a sleeper's latest wake-up in {5 * args.rolls} ticks)", "ms", pick(ours, "sleeper"), None,
             scale=1000, digits=2),
         Row("startup work: strip decoding", "ms", pick(work, "strip_decode_ms"), digits=2),
         Row("startup work: sound decoding", "ms", pick(work, "sound_decode_ms"), digits=2),

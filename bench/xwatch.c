@@ -11,16 +11,21 @@
 //   xwatch roll CLICK_X CLICK_Y ROW_Y X0 STEP SLOTS DARK [FILE] [TIMEOUT_S]
 //       prints "before K RRGGBB" for each slot's pixel (X0 + K*STEP, ROW_Y), clicks at
 //       (CLICK_X, CLICK_Y) ("click T" once the server has the release), then follows the pixels:
-//       "dark K T" when slot K first shows the colour DARK (hex RRGGBB), "face K T" when it next
-//       shows anything else. With FILE (not "-"), also "size BYTES T" at the click and whenever
-//       FILE's size changes. It sleeps between events: the server's damage reports for the screen
-//       wake it, and only drawing that touches the row makes it read the row back. T is when the
-//       report of the drawing reached it (or, if more drawing on the row was reported while it read
-//       the row, when the row came back). Ends once every slot has shown a face again, or at the
-//       timeout (exit status 2).
+//       "dark K T S" when slot K first shows the colour DARK (hex RRGGBB), "face K T S" when it
+//       next shows anything else. With FILE (not "-"), also "size BYTES T" at the click and
+//       whenever FILE's size changes. It sleeps between events: the server's damage reports for
+//       the screen wake it, and only drawing that touches the row makes it read the row back. T is
+//       when the report of the drawing reached it (or, if more drawing on the row was reported while
+//       it read the row, when the row came back); S is the server's own time in that report, to the
+//       millisecond (the server's clock is CLOCK_MONOTONIC too), so T - S is the watcher's lag.
+//       Ends once every slot has shown a face again, or at the timeout (exit status 2).
 //   xwatch stall SECONDS
 //       spins for SECONDS and prints "stall MS": the longest the machine kept it from running, the
 //       floor under every time above (a virtual machine's processor can be away for a while).
+//   xwatch ticks COUNT PERIOD_MS
+//       sleeps to COUNT ticks PERIOD_MS apart, each reckoned from the first (as a drift-free timer
+//       does), and prints "late MS": the latest it woke after a tick. An idle processor of a
+//       virtual machine can take a while to come back; a face drawn on a tick waits for that too.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -28,6 +33,7 @@
 #include <X11/extensions/Xdamage.h>
 #include <errno.h>
 #include <poll.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -45,6 +51,25 @@ static double Now(void) {
 static void Pause(long microseconds) {
     struct timespec ts = {0, microseconds * 1000L};
     nanosleep(&ts, NULL);
+}
+
+static int SleepTicks(int count, double periodMs) {
+    if (count < 1 || periodMs <= 0) return 1;
+    struct timespec tick;
+    clock_gettime(CLOCK_MONOTONIC, &tick);
+    const double first = (double)tick.tv_sec + (double)tick.tv_nsec * 1e-9;
+    double late = 0;
+    for (int k = 1; k <= count; ++k) {
+        const double due = first + k * periodMs / 1000;
+        tick.tv_sec = (time_t)due;
+        tick.tv_nsec = (long)((due - (double)tick.tv_sec) * 1e9);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &tick, NULL) == EINTR) {
+        }
+        const double woke = Now();
+        if (woke - due > late) late = woke - due;
+    }
+    printf("late %.3f\n", late * 1000);
+    return 0;
 }
 
 static int IgnoreXError(Display* display, XErrorEvent* error) {
@@ -119,19 +144,30 @@ typedef struct {
 } Span;
 
 // Takes every event Xlib already holds, without reading the connection; says whether any of them
-// reported drawing on the span.
-static int TakeDamage(Display* display, int damageNotify, Span span) {
+// reported drawing on the span, and sets `when` to the server's time in the last that did.
+static int TakeDamage(Display* display, int damageNotify, Span span, Time* when) {
     int touched = 0;
     while (QLength(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
         if (event.type != damageNotify) continue;
-        const XRectangle area = ((XDamageNotifyEvent*)&event)->area;
+        const XDamageNotifyEvent* report = (XDamageNotifyEvent*)&event;
+        const XRectangle area = report->area;
         if (area.y <= span.y && span.y < area.y + area.height && area.x < span.x0 + span.width &&
-            span.x0 < area.x + area.width)
+            span.x0 < area.x + area.width) {
             touched = 1;
+            *when = report->timestamp;
+        }
     }
     return touched;
+}
+
+// The server's time `t` (milliseconds of CLOCK_MONOTONIC, wrapping at 32 bits) in seconds, taken
+// as the nearest such time to `near`.
+static double ServerSeconds(Time t, double near) {
+    const long long nearMs = (long long)(near * 1000);
+    const int32_t behind = (int32_t)((uint32_t)nearMs - (uint32_t)t);
+    return (double)(nearMs - behind) / 1000;
 }
 
 // Prints the file's size with time `at` if it is not `*size` any more.
@@ -199,7 +235,8 @@ static int WatchRoll(Display* display, int argc, char** argv) {
     // When the events Xlib holds had reached us at the latest: those queued by now came in before
     // the click was through.
     double received = clicked;
-    int touched = TakeDamage(display, damageNotify, span);
+    Time drawn = CurrentTime;
+    int touched = TakeDamage(display, damageNotify, span, &drawn);
     while (done < slots) {
         while (!touched) {
             const double left = clicked + timeout - Now();
@@ -216,22 +253,22 @@ static int WatchRoll(Display* display, int argc, char** argv) {
                 NoteSize(file, &size, received);
             }
             if (fds[0].revents) XEventsQueued(display, QueuedAfterReading);
-            touched = TakeDamage(display, damageNotify, span);
+            touched = TakeDamage(display, damageNotify, span, &drawn);
         }
         row = XGetImage(display, root, span.x0, span.y, (unsigned)span.width, 1, AllPlanes, ZPixmap);
         const double shown = Now();
         if (row == NULL) return 1;
         // Drawing on the row reported while we waited for it may be in the picture already, so a
         // change seen in it is timed no earlier than the picture; the row is read again for them.
-        touched = TakeDamage(display, damageNotify, span);
-        const double at = touched ? shown : received;
+        touched = TakeDamage(display, damageNotify, span, &drawn);
+        const double at = touched ? shown : received, server = ServerSeconds(drawn, at);
         for (int k = 0; k < slots; ++k) {
             const int isDark = PixelAt(row, k * step) == dark;
             if (state[k] == 0 && isDark) {
-                printf("dark %d %.6f\n", k, at);
+                printf("dark %d %.6f %.3f\n", k, at, server);
                 state[k] = 1;
             } else if (state[k] == 1 && !isDark) {
-                printf("face %d %.6f\n", k, at);
+                printf("face %d %.6f %.3f\n", k, at, server);
                 state[k] = 2;
                 ++done;
             }
@@ -245,7 +282,7 @@ static int WatchRoll(Display* display, int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc < 3) {
         fprintf(stderr, "usage: xwatch map TITLE | key KEYSYM TITLE | roll CLICK_X CLICK_Y ROW_Y X0 STEP SLOTS DARK "
-                        "| stall SECONDS\n");
+                        "| stall SECONDS | ticks COUNT PERIOD_MS\n");
         return 1;
     }
     if (strcmp(argv[1], "stall") == 0) {
@@ -259,6 +296,7 @@ int main(int argc, char** argv) {
         printf("stall %.3f\n", stall * 1000);
         return 0;
     }
+    if (strcmp(argv[1], "ticks") == 0) return argc > 3 ? SleepTicks(atoi(argv[2]), atof(argv[3])) : 1;
     Display* display = XOpenDisplay(NULL);
     if (display == NULL) {
         fprintf(stderr, "xwatch: cannot open the display\n");
