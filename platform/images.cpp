@@ -135,8 +135,10 @@ QImage DecodePng(const std::uint8_t* data, std::size_t size) {
     png_destroy_read_struct(&png, &info, nullptr);
     if (!read) return {};
 
-    if (picture.format() == QImage::Format_RGBA8888) picture = picture.convertToFormat(QImage::Format_ARGB32);
-    return picture;
+    // Held in the canvases' own layout (RGB in 32-bit words, with or without alpha), so that drawing
+    // a picture is a plain copy: a conversion on every draw would also send its work to the
+    // toolkit's worker threads and wait for them, a delay before each face is shown.
+    return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
 bool DecodePngImage(int number, const std::uint8_t* data, std::size_t size) {

@@ -12,7 +12,7 @@ namespace platform {
 struct ImageLook {
     int width = 0;
     int height = 0;
-    int bitsPerPixel = 0;  // 24 for opaque RGB, 32 when the PNG carried transparency
+    int bitsPerPixel = 0;  // 24 for opaque RGB, 32 when the PNG carried transparency (both kept in 32-bit words)
     bool hasAlpha = false;
 };
 
