@@ -8,7 +8,6 @@
 #include "input/ask_dice_count.h"
 #include "media/embedded_assets.h"
 #include "media/media.h"
-#include "platform/audio.h"
 #include "platform/fonts.h"
 #include "platform/toolkit.h"
 #include "platform/windows.h"
@@ -33,9 +32,10 @@ void OpenMainWindow() {
 bool StartTumblora() {
     ResetProgramState();
     // Work that needs no window system begins on helper threads and overlaps the toolkit's own
-    // start: the font list the prompt's text needs, and the audio output that is collected below.
+    // start: the font list the prompt's text needs, and the audio output with the decoded roll
+    // sound, which are collected in their place below.
     platform::BeginLoadingFontList();
-    platform::BeginOpeningAudioOutput();
+    BeginPreparingRollSound();
     const std::string failure = platform::StartToolkit();
     if (!failure.empty()) {
         ReleaseAudio();  // also waits for the opening, which keeps standard error quiet meanwhile

@@ -35,6 +35,15 @@ struct OpenedOutput {
 std::thread Opening;
 OpenedOutput OpeningResult;  // written by the helper thread, read after joining it
 
+// A sound decoded ahead on the same helper thread, for the DecodeSound call that names these bytes.
+struct DecodedAhead {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::vector<char> pcm;
+    SoundLook look;
+};
+DecodedAhead SoundAhead;  // likewise
+
 // OpenAL mixes for as long as its output runs, silence included, which keeps a processor busy in
 // the background (about 1 % of a core). So the output rests once nothing has played for a second
 // and wakes when a sound starts. The check runs on the toolkit's event loop; without one, or without
@@ -170,11 +179,17 @@ OpenedOutput CollectOpening() {
 
 }  // namespace
 
-void BeginOpeningAudioOutput() {
+void BeginOpeningAudioOutput(const std::uint8_t* sound, std::size_t soundSize) {
     if (OutputContext != nullptr || Opening.joinable()) return;
     // Set here, on the calling thread: the environment must not change while others may read it.
     setenv("ALSOFT_LOGLEVEL", "0", 0);
-    Opening = std::thread([] { OpeningResult = OpenDefaultOutput(); });
+    Opening = std::thread([sound, soundSize] {
+        OpeningResult = OpenDefaultOutput();
+        if (OpeningResult.context == nullptr || sound == nullptr) return;
+        SoundAhead.data = sound;
+        SoundAhead.size = soundSize;
+        SoundAhead.pcm = DecodeVorbis(sound, soundSize, SoundAhead.look);
+    });
 }
 
 bool OpenAudioOutput() {
@@ -209,7 +224,14 @@ bool DecodeSound(int number, const std::uint8_t* data, std::size_t size) {
     Sound sound;
     Al->alGetError();
     {
-        std::vector<char> pcm = DecodeVorbis(data, size, look);
+        std::vector<char> pcm;
+        if (SoundAhead.data == data && SoundAhead.size == size) {
+            pcm = std::move(SoundAhead.pcm);
+            look = SoundAhead.look;
+            SoundAhead = {};
+        } else {
+            pcm = DecodeVorbis(data, size, look);
+        }
         if (pcm.empty() || pcm.size() > static_cast<std::size_t>(INT_MAX)) return false;
         Al->alGenBuffers(1, &sound.buffer);
         if (Al->alGetError() != AL_NO_ERROR) return false;
@@ -277,6 +299,7 @@ void CloseAudioOutput() {
         unused.al->alcDestroyContext(unused.context);
         unused.al->alcCloseDevice(unused.device);
     }
+    SoundAhead = {};
     if (OutputContext == nullptr) return;
     Al->alcMakeContextCurrent(nullptr);
     Al->alcDestroyContext(OutputContext);
