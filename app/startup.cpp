@@ -33,9 +33,10 @@ bool StartTumblora() {
     ResetProgramState();
     // Work that needs no window system begins on helper threads and overlaps the toolkit's own
     // start: the font list the prompt's text needs, and the audio output with the decoded roll
-    // sound, which are collected in their place below.
-    platform::BeginLoadingFontList();
+    // sound, which are collected in their place below. The audio comes first: it sets the
+    // environment, which must be done before any helper thread runs.
     BeginPreparingRollSound();
+    platform::BeginLoadingFontList();
     const std::string failure = platform::StartToolkit();
     if (!failure.empty()) {
         ReleaseAudio();  // also waits for the opening, which keeps standard error quiet meanwhile

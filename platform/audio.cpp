@@ -181,7 +181,8 @@ OpenedOutput CollectOpening() {
 
 void BeginOpeningAudioOutput(const std::uint8_t* sound, std::size_t soundSize) {
     if (OutputContext != nullptr || Opening.joinable()) return;
-    // Set here, on the calling thread: the environment must not change while others may read it.
+    // Set here, before the helper starts: the environment must not change while other threads may
+    // read it, so a caller starting threads of its own starts them after this.
     setenv("ALSOFT_LOGLEVEL", "0", 0);
     Opening = std::thread([sound, soundSize] {
         OpeningResult = OpenDefaultOutput();

@@ -9,6 +9,7 @@ namespace platform {
 // Starts opening the system's default audio output on a helper thread, so that the work overlaps
 // whatever the caller does next; OpenAudioOutput collects it. Given a sound, the helper also decodes
 // it once the output is open, and a later DecodeSound of the same bytes only hands its samples over.
+// It sets a variable of the audio library's in the environment: call it before starting other threads.
 void BeginOpeningAudioOutput(const std::uint8_t* sound = nullptr, std::size_t soundSize = 0);
 // Opens the system's default audio output (or finishes the opening begun above). False, without any
 // message, when there is no audio library or device, or the device cannot be opened. Once nothing

@@ -166,14 +166,23 @@ std::string StartToolkit() {
     if (ToolkitReady()) return {};
     const DisplayChoice choice = ChooseDisplay(SurveyDisplays());
     if (!choice.failure.empty()) return choice.failure;
-    if (!choice.platform.empty()) setenv("QT_QPA_PLATFORM", choice.platform.c_str(), 1);
 
     // The program takes no arguments: the toolkit gets our own name and nothing of the user's.
     // The name gives the window class "tumblora", "Tumblora"; the desktop file name gives the
-    // Wayland application id that ties the window to the menu entry and its icon.
-    static int argc = 1;
+    // Wayland application id that ties the window to the menu entry and its icon. The display
+    // platform we chose goes on that command line, not into the environment: helper threads may be
+    // reading the environment meanwhile, and changing it under them is not safe.
+    static std::string platform;
     static char name[] = "tumblora";
-    static char* argv[] = {name, nullptr};
+    static char option[] = "-platform";
+    static char* argv[] = {name, nullptr, nullptr, nullptr};
+    static int argc = 1;
+    if (!choice.platform.empty()) {
+        platform = choice.platform;
+        argv[1] = option;
+        argv[2] = platform.data();
+        argc = 3;
+    }
     QCoreApplication::setApplicationName(QStringLiteral("Tumblora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tumblora"));
     Application() = std::make_unique<QApplication>(argc, argv);
