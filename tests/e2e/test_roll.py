@@ -28,10 +28,14 @@ class RollTest(DesktopTest):
         app = self.launch()
         app.start("6")
         app.click_launch()
-        tray = wait_until(lambda: (t := app.tray()) and all(px == DARK for px in t[64][::16]) and t, timeout=0.5,
+        # The first face may land at any moment within one tick of the click, so the slots after the
+        # first are the ones to watch: they stay dark for at least a whole tick, however slow the
+        # screen grabs are on a busy machine.
+        tray = wait_until(lambda: (t := app.tray()) and all(px == DARK for px in t[64][128::16]) and t, timeout=2,
                           step=0.005, what="the tray to turn dark")
-        self.assertTrue(all(px == DARK for row in tray[::8] for px in row[::8]) or
-                        self.face_in(tray, 0) is not None, "dark, or already showing its first face")
+        self.assertTrue(all(px == DARK for row in tray[::8] for px in row[128::8]), "dark after the first slot")
+        self.assertTrue(all(px == DARK for row in tray[::8] for px in row[:128:8]) or
+                        self.face_in(tray, 0) is not None, "the first slot dark, or already showing its first face")
         # Six ticks of 300 ms; a loaded machine may take longer to show them.
         values = wait_until(lambda: (v := [self.face_in(app.tray(), k) for k in range(6)]) and None not in v and v,
                             timeout=6, step=0.2, what="every slot to show one whole face")
