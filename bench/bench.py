@@ -215,9 +215,10 @@ def tumblora_session(args, desktop, watcher, workdir, run):
     return figures
 
 
-def silent_session(args, desktop, watcher):
-    """Tumblora where no audio output opens: what the audio library costs, by difference."""
-    env = dict(desktop.env, ALSOFT_DRIVERS="tumblora-no-such-backend")
+def quiet_session(args, desktop, watcher, env, after_roll=False):
+    """Tumblora without a recording: with no audio output at all (what the audio library costs, by
+    difference), or with OpenAL's null output, which mixes in real time like a sound card and can rest.
+    With `after_roll`, idle CPU is measured again once a roll and its sound are over."""
     figures = {}
     process, figures["start_to_prompt"] = watcher.start_until_mapped([args.tumblora], "How Many Dices", env)
     try:
@@ -228,16 +229,27 @@ def silent_session(args, desktop, watcher):
         wid = desktop.find_window("Tumblora")
         time.sleep(1.0)
         figures["idle_cpu"] = idle_cpu_percent(process.pid, args.idle_seconds)
-        watcher.roll(desktop.inner_geometry(wid), "-")
+        roll = watcher.roll(desktop.inner_geometry(wid), "-")
+        if after_roll:
+            time.sleep(max(0.0, roll["click"] + CLIP_SECONDS + 1.0 - time.monotonic()))
+            figures["idle_after_roll"] = idle_cpu_percent(process.pid, args.idle_seconds)
         figures["peak_rss"] = peak_rss_mib(process.pid)
         desktop.close_through_wm(wid)
         if process.wait(10) != 0:
-            raise RuntimeError("Tumblora without audio did not exit with status 0")
+            raise RuntimeError("Tumblora did not exit with status 0")
     finally:
         if process.poll() is None:
             process.kill()
             process.wait()
     return figures
+
+
+def start_only(watcher, command, title, env):
+    """Seconds from the start to the window `title` on screen; the program is stopped at once."""
+    process, seconds = watcher.start_until_mapped(command, title, env)
+    process.kill()
+    process.wait()
+    return seconds
 
 
 def bare_session(args, desktop, watcher):
@@ -318,23 +330,41 @@ def main():
     parser.add_argument("--rolls", type=int, default=4, help="measured rolls of six dice per session")
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--startup-runs", type=int, default=31)
+    parser.add_argument("--start-runs", type=int, default=15, help="extra starts of each program, alternated")
     args = parser.parse_args()
     args.tumblora = os.path.join(args.build, "app", "tumblora")
     args.bare = os.path.join(args.build, "bench", "bare_qt", "bare_qt")
     args.startup_bench = os.path.join(args.build, "bench", "startup_bench")
     args.onset = clip_onset_frame(os.path.join(args.build, "bench", "clip_onset"))
 
-    ours, silent, bare = [], [], []
+    ours, silent, resting, bare = [], [], [], []
+    starts = {"bare": [], "bare_text": [], "ours": [], "silent": []}
     desktop = Desktop()
     workdir = tempfile.mkdtemp(prefix="tumblora-bench-")
+    null_config = os.path.join(workdir, "alsoft-null.conf")
+    with open(null_config, "w") as f:
+        f.write("[general]\ndrivers = null\n")
+    silent_env = dict(desktop.env, ALSOFT_DRIVERS="tumblora-no-such-backend")
+    resting_env = dict(desktop.env, ALSOFT_DRIVERS="null", ALSOFT_CONF=null_config)
     try:
         watcher = Watcher(os.path.join(args.build, "bench", "xwatch"), desktop)
         for run in range(args.runs):
-            # Alternated, so that anything else the machine does weighs on both alike.
+            # Alternated, so that anything else the machine does weighs on all alike.
             bare.append(bare_session(args, desktop, watcher))
             ours.append(tumblora_session(args, desktop, watcher, workdir, run))
-            silent.append(silent_session(args, desktop, watcher))
+            silent.append(quiet_session(args, desktop, watcher, silent_env))
+            resting.append(quiet_session(args, desktop, watcher, resting_env, after_roll=True))
             print(f"session {run + 1}/{args.runs} done", file=sys.stderr)
+        # Starts alone, alternated: the start figures are the noisiest, so they get more samples.
+        wave_config = os.path.join(workdir, "alsoft-start.conf")
+        with open(wave_config, "w") as f:
+            f.write(f"[general]\ndrivers = wave\n[wave]\nfile = {workdir}/start.wav\n")
+        for _ in range(args.start_runs):
+            starts["bare"].append(start_only(watcher, [args.bare], "Bare Qt", desktop.env))
+            starts["bare_text"].append(start_only(watcher, [args.bare, "--measure-text"], "Bare Qt", desktop.env))
+            starts["ours"].append(start_only(watcher, [args.tumblora], "How Many Dices",
+                                             dict(desktop.env, ALSOFT_CONF=wave_config)))
+            starts["silent"].append(start_only(watcher, [args.tumblora], "How Many Dices", silent_env))
     finally:
         desktop.close()
         subprocess.run(["rm", "-rf", workdir])
@@ -342,20 +372,29 @@ def main():
 
     pick = lambda runs, key: [r[key] for r in runs]
     pooled = lambda runs, key: [v for r in runs for v in r[key]]
-    bare_start = pick(bare, "start_to_window")
+    bare_start = pick(bare, "start_to_window") + starts["bare"]
+    ours_start = pick(ours, "start_to_prompt") + starts["ours"]
+    silent_start = pick(silent, "start_to_prompt") + starts["silent"]
     ticks = [per_roll for r in ours for per_roll in r["tick"]]
     below = lambda limit: (lambda row: statistics.median(row.ours) <= limit)
     within_bare = lambda factor: (lambda row: statistics.median(row.ours) <= factor * statistics.median(row.bare))
     rows = [
-        Row("idle CPU over 10 s, window open (audio output open)", "% of a core", pick(ours, "idle_cpu"), pick(bare, "idle_cpu"),
-            "<= 0.2 %", below(0.2), digits=2),
+        Row("idle CPU over 10 s, window open (audio output open, resting)", "% of a core", pick(resting, "idle_cpu"),
+            pick(bare, "idle_cpu"), "<= 0.2 %", below(0.2), digits=2),
+        Row("  the same, once a roll and its sound are over", "% of a core", pick(resting, "idle_after_roll"),
+            pick(bare, "idle_cpu"), "<= 0.2 %", below(0.2), digits=2),
         Row("idle CPU over 10 s, no audio output", "% of a core", pick(silent, "idle_cpu"), pick(bare, "idle_cpu"),
             "<= 0.2 %", below(0.2), digits=2),
+        Row("(idle CPU with the wave writer, which never rests)", "% of a core", pick(ours, "idle_cpu"),
+            pick(bare, "idle_cpu"), digits=2),
         Row("CPU during a six-dice roll", "% of a core", pooled(ours, "roll_cpu")),
-        Row("start to the prompt on screen (bare: start to its window)", "ms", pick(ours, "start_to_prompt"), bare_start,
+        Row("start to the prompt on screen (bare: start to its window)", "ms", ours_start, bare_start,
             "<= 1.15 x bare", within_bare(1.15), scale=1000),
-        Row("start to the prompt, no audio output", "ms", pick(silent, "start_to_prompt"), bare_start,
+        Row("start to the prompt, no audio output", "ms", silent_start, bare_start,
             "<= 1.15 x bare", within_bare(1.15), scale=1000),
+        Row("(the same beside a bare program that measures its text before showing)", "ms", ours_start,
+            starts["bare_text"], scale=1000),
+        Row("(no audio output, beside that program)", "ms", silent_start, starts["bare_text"], scale=1000),
         Row("OK to the main window on screen (bare: start to its window)", "ms", pick(ours, "ok_to_window"),
             bare_start, "<= 1.15 x bare", within_bare(1.15), scale=1000),
         Row("peak resident memory, VmHWM (audio output open)", "MiB", pick(ours, "peak_rss"), pick(bare, "peak_rss"),
