@@ -8,7 +8,6 @@
 #include "input/ask_dice_count.h"
 #include "media/embedded_assets.h"
 #include "media/media.h"
-#include "platform/fonts.h"
 #include "platform/toolkit.h"
 #include "platform/windows.h"
 #include "state/object_numbers.h"
@@ -31,15 +30,8 @@ void OpenMainWindow() {
 
 bool StartTumblora() {
     ResetProgramState();
-    // Work that needs no window system begins on helper threads and overlaps the toolkit's own
-    // start: the font list the prompt's text needs, and the audio output with the decoded roll
-    // sound, which are collected in their place below. The audio comes first: it sets the
-    // environment, which must be done before any helper thread runs.
-    BeginPreparingRollSound();
-    platform::BeginLoadingFontList();
     const std::string failure = platform::StartToolkit();
     if (!failure.empty()) {
-        ReleaseAudio();  // also waits for the opening, which keeps standard error quiet meanwhile
         std::fprintf(stderr, "tumblora: %s\n", failure.c_str());
         return false;
     }

@@ -3,9 +3,6 @@
 
 // Decodes the embedded face strip into the face sheet image; nothing is reported on failure.
 void DecodeFaceSheet();
-// Begins opening the audio output and decoding the embedded roll sound on a helper thread, ahead of
-// PrepareRollSound, which collects both; nothing is recorded yet.
-void BeginPreparingRollSound();
 // Opens the audio output and records whether it opened in SoundAvailable; when it did, decodes the
 // embedded roll sound (its own failure is not recorded).
 void PrepareRollSound();

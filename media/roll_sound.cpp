@@ -4,8 +4,6 @@
 #include "state/object_numbers.h"
 #include "state/program_state.h"
 
-void BeginPreparingRollSound() { platform::BeginOpeningAudioOutput(RollSoundData, RollSoundDataSize); }
-
 void PrepareRollSound() {
     if (!platform::OpenAudioOutput()) {
         SoundAvailable = 0;

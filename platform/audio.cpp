@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "platform/openal_library.h"
@@ -25,24 +23,11 @@ ALCdevice* OutputDevice = nullptr;
 ALCcontext* OutputContext = nullptr;
 bool OggVorbisEnabled = false;
 
-// Opening the output takes several milliseconds (loading the library, starting its driver and
-// mixer) without needing the toolkit, so it may run on a helper thread while the toolkit starts.
 struct OpenedOutput {
     const OpenAlLibrary* al = nullptr;
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
 };
-std::thread Opening;
-OpenedOutput OpeningResult;  // written by the helper thread, read after joining it
-
-// A sound decoded ahead on the same helper thread, for the DecodeSound call that names these bytes.
-struct DecodedAhead {
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    std::vector<char> pcm;
-    SoundLook look;
-};
-DecodedAhead SoundAhead;  // likewise
 
 // OpenAL mixes for as long as its output runs, silence included, which keeps a processor busy in
 // the background (about 1 % of a core). So the output rests once nothing has played for a second
@@ -99,8 +84,7 @@ private:
     int saved_ = -1;
 };
 
-// Loads the library and opens the default device with a context; touches no shared state, so it
-// may run on any thread.
+// Loads the library and opens the default device with a context.
 OpenedOutput OpenDefaultOutput() {
     OpenedOutput opened;
     opened.al = LoadOpenAl();
@@ -170,38 +154,12 @@ void WakeOutput() {
     OutputResting = false;
 }
 
-// The output being opened on the helper thread, once it is done; nothing when none was begun.
-OpenedOutput CollectOpening() {
-    if (!Opening.joinable()) return {};
-    Opening.join();
-    return std::exchange(OpeningResult, {});
-}
-
 }  // namespace
-
-void BeginOpeningAudioOutput(const std::uint8_t* sound, std::size_t soundSize) {
-    if (OutputContext != nullptr || Opening.joinable()) return;
-    // Set here, before the helper starts: the environment must not change while other threads may
-    // read it, so a caller starting threads of its own starts them after this.
-    setenv("ALSOFT_LOGLEVEL", "0", 0);
-    Opening = std::thread([sound, soundSize] {
-        OpeningResult = OpenDefaultOutput();
-        if (OpeningResult.context == nullptr || sound == nullptr) return;
-        SoundAhead.data = sound;
-        SoundAhead.size = soundSize;
-        SoundAhead.pcm = DecodeVorbis(sound, soundSize, SoundAhead.look);
-    });
-}
 
 bool OpenAudioOutput() {
     if (OutputContext != nullptr) return true;
-    OpenedOutput opened;
-    if (Opening.joinable()) {
-        opened = CollectOpening();
-    } else {
-        setenv("ALSOFT_LOGLEVEL", "0", 0);
-        opened = OpenDefaultOutput();
-    }
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    const OpenedOutput opened = OpenDefaultOutput();
     if (opened.context == nullptr) return false;
     if (opened.al->alcMakeContextCurrent(opened.context) != ALC_TRUE) {
         opened.al->alcDestroyContext(opened.context);
@@ -225,14 +183,7 @@ bool DecodeSound(int number, const std::uint8_t* data, std::size_t size) {
     Sound sound;
     Al->alGetError();
     {
-        std::vector<char> pcm;
-        if (SoundAhead.data == data && SoundAhead.size == size) {
-            pcm = std::move(SoundAhead.pcm);
-            look = SoundAhead.look;
-            SoundAhead = {};
-        } else {
-            pcm = DecodeVorbis(data, size, look);
-        }
+        std::vector<char> pcm = DecodeVorbis(data, size, look);
         if (pcm.empty() || pcm.size() > static_cast<std::size_t>(INT_MAX)) return false;
         Al->alGenBuffers(1, &sound.buffer);
         if (Al->alGetError() != AL_NO_ERROR) return false;
@@ -295,12 +246,6 @@ void CloseAudioOutput() {
     SilenceWatch = nullptr;
     SilentChecks = 0;
     OutputResting = false;
-    // An output still being opened is closed as soon as it is there.
-    if (const OpenedOutput unused = CollectOpening(); unused.context != nullptr) {
-        unused.al->alcDestroyContext(unused.context);
-        unused.al->alcCloseDevice(unused.device);
-    }
-    SoundAhead = {};
     if (OutputContext == nullptr) return;
     Al->alcMakeContextCurrent(nullptr);
     Al->alcDestroyContext(OutputContext);

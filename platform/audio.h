@@ -6,14 +6,9 @@
 
 namespace platform {
 
-// Starts opening the system's default audio output on a helper thread, so that the work overlaps
-// whatever the caller does next; OpenAudioOutput collects it. Given a sound, the helper also decodes
-// it once the output is open, and a later DecodeSound of the same bytes only hands its samples over.
-// It sets a variable of the audio library's in the environment: call it before starting other threads.
-void BeginOpeningAudioOutput(const std::uint8_t* sound = nullptr, std::size_t soundSize = 0);
-// Opens the system's default audio output (or finishes the opening begun above). False, without any
-// message, when there is no audio library or device, or the device cannot be opened. Once nothing
-// has played for about a second, the output rests (stops mixing) until the next sound plays.
+// Opens the system's default audio output. False, without any message, when there is no audio
+// library or device, or the device cannot be opened. Once nothing has played for about a second,
+// the output rests (stops mixing) until the next sound plays.
 bool OpenAudioOutput();
 // Makes Ogg Vorbis streams decodable.
 void EnableOggVorbis();
@@ -24,7 +19,6 @@ bool DecodeSound(int number, const std::uint8_t* data, std::size_t size);
 // rate. Returns at once. A number without a sound does nothing.
 bool PlaySound(int number);
 void ReleaseSounds();
-// Also closes an output whose opening was begun but not collected.
 void CloseAudioOutput();
 
 struct SoundLook {

@@ -1,12 +1,9 @@
 #include "platform/fonts.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QString>
-#include <thread>
 
 #include "platform/drawing_context.h"
 #include "platform/internal.h"
@@ -27,12 +24,6 @@ QString ToQString(std::string_view text) {
 }
 
 }  // namespace
-
-void BeginLoadingFontList() {
-    // The library guards its own set-up, so the toolkit simply finds it done (or waits for it).
-    // Joined at exit; by then it has long finished.
-    static std::jthread loading([] { FcInit(); });
-}
 
 int CharacterHeightPixels(int points, int dpi) {
     // Rounded half away from zero in whole numbers, so that 32 pt at 96 dpi (42.67) gives 43.

@@ -8,10 +8,6 @@
 
 namespace platform {
 
-// Reads the system's font configuration and font list on a helper thread. The toolkit otherwise does
-// that on first laying out text (the prompt), on the way to the first window.
-void BeginLoadingFontList();
-
 struct FontStyle {
     int weight = 400;  // 400 normal, 700 bold
     bool italic = false;

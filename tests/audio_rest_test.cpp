@@ -55,8 +55,6 @@ bool PumpUntil(const std::function<bool()>& condition, int seconds) {
 class AudioRest : public testing::Test {
 protected:
     void SetUp() override {
-        // Begun ahead and collected, as startup does.
-        platform::BeginOpeningAudioOutput();
         ASSERT_TRUE(platform::OpenAudioOutput()) << "OpenAL's null output should open";
         ASSERT_TRUE(platform::LookAtAudioOutput().has_value());
         platform::EnableOggVorbis();
@@ -84,15 +82,6 @@ TEST_F(AudioRest, AQuietOutputRestsAndWakesForEachSound) {
         EXPECT_GE(FramesMixed(), wokenAt + platform::LookAtSound(RollSound)->frames)
             << "rested before the whole clip was mixed";
     }
-}
-
-TEST_F(AudioRest, ClosingDuringAnOpeningBegunAheadLeavesNoOutput) {
-    platform::CloseAudioOutput();
-    platform::BeginOpeningAudioOutput();
-    platform::CloseAudioOutput();
-    EXPECT_FALSE(platform::LookAtAudioOutput().has_value());
-    ASSERT_TRUE(platform::OpenAudioOutput()) << "the output opens again afterwards";
-    EXPECT_FALSE(Resting());
 }
 
 }  // namespace

@@ -37,8 +37,6 @@ struct PlayRequest {
 class SoundPlayback : public testing::Test {
 protected:
     void SetUp() override {
-        // As startup does it: the output opened and the clip decoded ahead on a helper thread.
-        platform::BeginOpeningAudioOutput(RollSoundData, RollSoundDataSize);
         ASSERT_TRUE(platform::OpenAudioOutput());
         ASSERT_TRUE(platform::LookAtAudioOutput().has_value()) << "the output must report its clock";
         ASSERT_EQ(platform::LookAtAudioOutput()->sampleRate, 44100);

@@ -173,7 +173,12 @@ class Tumblora:
             return log.read()
 
     def answer_prompt(self, text, key="Return"):
-        prompt = self.desktop.find_window("How Many Dices")
+        try:
+            prompt = self.desktop.find_window("How Many Dices")
+        except AssertionError as error:
+            status = self.process.poll()
+            raise AssertionError(f"{error}; the program {'is still running' if status is None else f'exited with {status}'}"
+                                 f", having printed: {self.output()[-4000:]!r}") from None
         wait_until(lambda: self.desktop.active_window() == prompt, what="the prompt to take the focus")
         self.desktop.type_text(text)
         self.desktop.key(key)
