@@ -23,12 +23,6 @@ ALCdevice* OutputDevice = nullptr;
 ALCcontext* OutputContext = nullptr;
 bool OggVorbisEnabled = false;
 
-struct OpenedOutput {
-    const OpenAlLibrary* al = nullptr;
-    ALCdevice* device = nullptr;
-    ALCcontext* context = nullptr;
-};
-
 // OpenAL mixes for as long as its output runs, silence included, which keeps a processor busy in
 // the background (about 1 % of a core). So the output rests once nothing has played for a second
 // and wakes when a sound starts. The check runs on the toolkit's event loop; without one, or without
@@ -38,6 +32,7 @@ constexpr int kSilentChecksBeforeRest = 2;
 // OpenAL's wave writer (a file, not a sound card) rewinds its file when paused and then writes over
 // its own recording, so it is never rested.
 constexpr const char* kWaveWriterName = "Wave File Writer";
+bool OutputMayRest = false;  // decided when the output opens
 QTimer* SilenceWatch = nullptr;
 int SilentChecks = 0;
 bool OutputResting = false;
@@ -84,27 +79,6 @@ private:
     int saved_ = -1;
 };
 
-// Loads the library and opens the default device with a context.
-OpenedOutput OpenDefaultOutput() {
-    OpenedOutput opened;
-    opened.al = LoadOpenAl();
-    if (opened.al == nullptr) return {};
-    // A missing device is an ordinary case here (the rolls are silent), so the audio libraries'
-    // own complaints about it stay off the user's terminal.
-    const StandardErrorSilenced quiet;
-    opened.device = opened.al->alcOpenDevice(nullptr);
-    if (opened.device == nullptr) return {};
-    // No effect sends: the roll sound goes straight to the speakers, and every voice the library
-    // sets aside would otherwise carry room for them (most of a megabyte in all).
-    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
-    opened.context = opened.al->alcCreateContext(opened.device, attributes);
-    if (opened.context == nullptr) {
-        opened.al->alcCloseDevice(opened.device);
-        return {};
-    }
-    return opened;
-}
-
 bool AnySoundPlaying() {
     bool playing = false;
     Sounds().ForEach([&](int, Sound& sound) {
@@ -115,8 +89,8 @@ bool AnySoundPlaying() {
     return playing;
 }
 
+// Runs on the silence watch's ticks, which only come while the output is open and awake.
 void RestOutputWhenSilent() {
-    if (OutputDevice == nullptr || OutputResting) return;
     if (AnySoundPlaying()) {
         SilentChecks = 0;
         return;
@@ -129,6 +103,8 @@ void RestOutputWhenSilent() {
     SilenceWatch->stop();
 }
 
+// The open output can rest when the library can pause it, a toolkit loop runs the check, and it is
+// not the wave writer.
 bool OutputCanRest() {
     if (Al->alcDevicePauseSOFT == nullptr || Al->alcDeviceResumeSOFT == nullptr ||
         QCoreApplication::instance() == nullptr ||
@@ -139,7 +115,7 @@ bool OutputCanRest() {
 }
 
 void WatchForSilence() {
-    if (!OutputCanRest()) return;
+    if (!OutputMayRest) return;
     if (SilenceWatch == nullptr) {
         SilenceWatch = new QTimer();
         QObject::connect(SilenceWatch, &QTimer::timeout, &RestOutputWhenSilent);
@@ -158,17 +134,26 @@ void WakeOutput() {
 
 bool OpenAudioOutput() {
     if (OutputContext != nullptr) return true;
+    // A missing device is an ordinary case here (the rolls are silent), so the audio libraries'
+    // own complaints about it stay off the user's terminal.
     setenv("ALSOFT_LOGLEVEL", "0", 0);
-    const OpenedOutput opened = OpenDefaultOutput();
-    if (opened.context == nullptr) return false;
-    if (opened.al->alcMakeContextCurrent(opened.context) != ALC_TRUE) {
-        opened.al->alcDestroyContext(opened.context);
-        opened.al->alcCloseDevice(opened.device);
+    Al = LoadOpenAl();
+    if (Al == nullptr) return false;
+    const StandardErrorSilenced quiet;
+    ALCdevice* device = Al->alcOpenDevice(nullptr);
+    if (device == nullptr) return false;
+    // No effect sends: the roll sound goes straight to the speakers, and every voice the library
+    // sets aside would otherwise carry room for them (most of a megabyte in all).
+    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+    ALCcontext* context = Al->alcCreateContext(device, attributes);
+    if (context == nullptr || Al->alcMakeContextCurrent(context) != ALC_TRUE) {
+        if (context != nullptr) Al->alcDestroyContext(context);
+        Al->alcCloseDevice(device);
         return false;
     }
-    Al = opened.al;
-    OutputDevice = opened.device;
-    OutputContext = opened.context;
+    OutputDevice = device;
+    OutputContext = context;
+    OutputMayRest = OutputCanRest();
     WatchForSilence();
     return true;
 }
@@ -246,6 +231,7 @@ void CloseAudioOutput() {
     SilenceWatch = nullptr;
     SilentChecks = 0;
     OutputResting = false;
+    OutputMayRest = false;
     if (OutputContext == nullptr) return;
     Al->alcMakeContextCurrent(nullptr);
     Al->alcDestroyContext(OutputContext);

@@ -14,10 +14,12 @@ namespace platform {
 bool ToolkitReady();
 
 TopWindow* FindWindow(int number);
-// A PNG held in memory as a picture (24-bit RGB, or 32-bit ARGB with transparency); null on any failure.
-QImage DecodePng(const std::uint8_t* data, std::size_t size);
 QWidget* FindWidget(int number);
 void ForEachWindow(const std::function<void(TopWindow*)>& visit);
+
+// A PNG held in memory as a picture in the canvases' layout (RGB32, or ARGB32 with transparency);
+// null on any failure.
+QImage DecodePng(const std::uint8_t* data, std::size_t size);
 
 // Window placement: the outer frame centred on the primary screen.
 void PlaceCentred(QWidget* window);

@@ -176,13 +176,11 @@ std::string StartToolkit() {
     static char name[] = "tumblora";
     static char option[] = "-platform";
     static char* argv[] = {name, nullptr, nullptr, nullptr};
-    static int argc = 1;
-    if (!choice.platform.empty()) {
-        platform = choice.platform;
-        argv[1] = option;
-        argv[2] = platform.data();
-        argc = 3;
-    }
+    static int argc;
+    platform = choice.platform;
+    argv[1] = platform.empty() ? nullptr : option;
+    argv[2] = platform.empty() ? nullptr : platform.data();
+    argc = platform.empty() ? 1 : 3;
     QCoreApplication::setApplicationName(QStringLiteral("Tumblora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tumblora"));
     Application() = std::make_unique<QApplication>(argc, argv);
