@@ -5,6 +5,7 @@ beside the same figures of a bare Qt Widgets program (a window with one button),
 bench/run.sh builds what this needs and runs it; see the README's Benchmarks section for the method.
 """
 import argparse
+import contextlib
 import os
 import platform
 import shutil
@@ -161,6 +162,35 @@ def clip_delays(recording, rolls, onset):
 
 
 # --- one session of each program -------------------------------------------------------------------
+@contextlib.contextmanager
+def started(watcher, command, title, env):
+    """Starts `command` and yields (process, seconds from the start to its window `title` on screen);
+    whatever happens meanwhile, the process does not outlive the block."""
+    process, seconds = watcher.start_until_mapped(command, title, env)
+    try:
+        yield process, seconds
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+def answer_prompt(desktop, watcher):
+    """Answers the prompt with six dice; returns (seconds from Return to the main window on screen, its id)."""
+    prompt = desktop.find_window("How Many Dices")
+    wait_until(lambda: desktop.active_window() == prompt, what="the prompt to take the focus")
+    desktop.type_text("6")
+    seconds = watcher.key_until_mapped("Return", "Tumblora")
+    return seconds, desktop.find_window("Tumblora")
+
+
+def close_cleanly(desktop, wid, process, name):
+    desktop.close_through_wm(wid)
+    status = process.wait(10)
+    if status != 0:
+        raise RuntimeError(f"{name} exited with status {status}")
+
+
 def tumblora_session(args, desktop, watcher, workdir, run):
     recording = os.path.join(workdir, f"output-{run}.wav")
     config = os.path.join(workdir, f"alsoft-{run}.conf")
@@ -171,13 +201,8 @@ def tumblora_session(args, desktop, watcher, workdir, run):
                 f"[wave]\nfile = {recording}\n")
     env = dict(desktop.env, ALSOFT_CONF=config)
     figures = {}
-    process, figures["start_to_prompt"] = watcher.start_until_mapped([args.tumblora], "How Many Dices", env)
-    try:
-        prompt = desktop.find_window("How Many Dices")
-        wait_until(lambda: desktop.active_window() == prompt, what="the prompt to take the focus")
-        desktop.type_text("6")
-        figures["ok_to_window"] = watcher.key_until_mapped("Return", "Tumblora")
-        wid = desktop.find_window("Tumblora")
+    with started(watcher, [args.tumblora], "How Many Dices", env) as (process, figures["start_to_prompt"]):
+        figures["ok_to_window"], wid = answer_prompt(desktop, watcher)
         time.sleep(1.0)
         inner = desktop.inner_geometry(wid)
         figures["idle_cpu"] = idle_cpu_percent(process.pid, args.idle_seconds)
@@ -203,15 +228,8 @@ def tumblora_session(args, desktop, watcher, workdir, run):
         figures["stall"] = watcher.stall(3)
         figures["sleeper"] = watcher.tick_lateness(5 * args.rolls, TICK_MS)
         figures["peak_rss"] = peak_rss_mib(process.pid)
-        desktop.close_through_wm(wid)
-        status = process.wait(10)
-        if status != 0:
-            raise RuntimeError(f"Tumblora exited with status {status}")
-        figures["clip"] = clip_delays(recording, rolls, args.onset)
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
+        close_cleanly(desktop, wid, process, "Tumblora")
+    figures["clip"] = clip_delays(recording, rolls, args.onset)
     return figures
 
 
@@ -220,13 +238,8 @@ def quiet_session(args, desktop, watcher, env, after_roll=False):
     difference), or with OpenAL's null output, which mixes in real time like a sound card and can rest.
     With `after_roll`, idle CPU is measured again once a roll and its sound are over."""
     figures = {}
-    process, figures["start_to_prompt"] = watcher.start_until_mapped([args.tumblora], "How Many Dices", env)
-    try:
-        prompt = desktop.find_window("How Many Dices")
-        wait_until(lambda: desktop.active_window() == prompt, what="the prompt to take the focus")
-        desktop.type_text("6")
-        watcher.key_until_mapped("Return", "Tumblora")
-        wid = desktop.find_window("Tumblora")
+    with started(watcher, [args.tumblora], "How Many Dices", env) as (process, figures["start_to_prompt"]):
+        _, wid = answer_prompt(desktop, watcher)
         time.sleep(1.0)
         figures["idle_cpu"] = idle_cpu_percent(process.pid, args.idle_seconds)
         roll = watcher.roll(desktop.inner_geometry(wid), "-")
@@ -234,38 +247,24 @@ def quiet_session(args, desktop, watcher, env, after_roll=False):
             time.sleep(max(0.0, roll["click"] + CLIP_SECONDS + 1.0 - time.monotonic()))
             figures["idle_after_roll"] = idle_cpu_percent(process.pid, args.idle_seconds)
         figures["peak_rss"] = peak_rss_mib(process.pid)
-        desktop.close_through_wm(wid)
-        if process.wait(10) != 0:
-            raise RuntimeError("Tumblora did not exit with status 0")
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
+        close_cleanly(desktop, wid, process, "Tumblora")
     return figures
 
 
 def start_only(watcher, command, title, env):
     """Seconds from the start to the window `title` on screen; the program is stopped at once."""
-    process, seconds = watcher.start_until_mapped(command, title, env)
-    process.kill()
-    process.wait()
-    return seconds
+    with started(watcher, command, title, env) as (_, seconds):
+        return seconds
 
 
 def bare_session(args, desktop, watcher):
     figures = {}
-    process, figures["start_to_window"] = watcher.start_until_mapped([args.bare], "Bare Qt", desktop.env)
-    try:
+    with started(watcher, [args.bare], "Bare Qt", desktop.env) as (process, figures["start_to_window"]):
         wid = desktop.find_window("Bare Qt")
         time.sleep(1.0)
         figures["idle_cpu"] = idle_cpu_percent(process.pid, args.idle_seconds)
         figures["peak_rss"] = peak_rss_mib(process.pid)
-        desktop.close_through_wm(wid)
-        process.wait(10)
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
+        close_cleanly(desktop, wid, process, "The bare program")
     return figures
 
 
