@@ -66,7 +66,7 @@ class Watcher:
         if watch.stdout.readline().strip() != "ready":
             raise RuntimeError("xwatch did not start")
         started = time.monotonic()
-        process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         line = watch.stdout.readline().split()
         watch.wait()
         if not line or line[0] != "mapped":

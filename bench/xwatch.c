@@ -53,6 +53,18 @@ static void Pause(long microseconds) {
     nanosleep(&ts, NULL);
 }
 
+static int SpinStall(double seconds) {
+    const double end = Now() + seconds;
+    double previous = Now(), stall = 0;
+    while (previous < end) {
+        const double now = Now();
+        if (now - previous > stall) stall = now - previous;
+        previous = now;
+    }
+    printf("stall %.3f\n", stall * 1000);
+    return 0;
+}
+
 static int SleepTicks(int count, double periodMs) {
     if (count < 1 || periodMs <= 0) return 1;
     struct timespec tick;
@@ -285,17 +297,7 @@ int main(int argc, char** argv) {
                         "| stall SECONDS | ticks COUNT PERIOD_MS\n");
         return 1;
     }
-    if (strcmp(argv[1], "stall") == 0) {
-        const double end = Now() + atof(argv[2]);
-        double previous = Now(), stall = 0;
-        while (previous < end) {
-            const double now = Now();
-            if (now - previous > stall) stall = now - previous;
-            previous = now;
-        }
-        printf("stall %.3f\n", stall * 1000);
-        return 0;
-    }
+    if (strcmp(argv[1], "stall") == 0) return SpinStall(atof(argv[2]));
     if (strcmp(argv[1], "ticks") == 0) return argc > 3 ? SleepTicks(atoi(argv[2]), atof(argv[3])) : 1;
     Display* display = XOpenDisplay(NULL);
     if (display == NULL) {

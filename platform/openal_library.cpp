@@ -23,12 +23,10 @@ const OpenAlLibrary* LoadOpenAl(const char* soname) {
         dlclose(handle);
         return nullptr;
     }
-    library.alcGetInteger64vSOFT =
-        reinterpret_cast<decltype(library.alcGetInteger64vSOFT)>(dlsym(handle, "alcGetInteger64vSOFT"));
-    library.alcDevicePauseSOFT =
-        reinterpret_cast<decltype(library.alcDevicePauseSOFT)>(dlsym(handle, "alcDevicePauseSOFT"));
-    library.alcDeviceResumeSOFT =
-        reinterpret_cast<decltype(library.alcDeviceResumeSOFT)>(dlsym(handle, "alcDeviceResumeSOFT"));
+#define TUMBLORA_RESOLVE_OPTIONAL(name) \
+    library.name = reinterpret_cast<decltype(library.name)>(dlsym(handle, #name));
+    TUMBLORA_OPENAL_EXTENSIONS(TUMBLORA_RESOLVE_OPTIONAL)
+#undef TUMBLORA_RESOLVE_OPTIONAL
     // The library stays loaded for the rest of the run: the output may play until the process ends.
     return &loaded.emplace(soname, library).first->second;
 }

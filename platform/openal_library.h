@@ -14,13 +14,12 @@ struct OpenAlLibrary {
     X(alIsExtensionPresent) X(alSource3f) X(alSourcePlay) X(alSourceRewind) X(alSourceStop) X(alSourcef)    \
     X(alSourcei) X(alGetSourcei) X(alcCloseDevice) X(alcCreateContext) X(alcDestroyContext)                \
     X(alcGetIntegerv) X(alcGetString) X(alcIsExtensionPresent) X(alcMakeContextCurrent) X(alcOpenDevice)
+// Extensions: may be missing even when the library is there.
+#define TUMBLORA_OPENAL_EXTENSIONS(X) X(alcGetInteger64vSOFT) X(alcDevicePauseSOFT) X(alcDeviceResumeSOFT)
 #define TUMBLORA_DECLARE(name) decltype(&::name) name = nullptr;
     TUMBLORA_OPENAL_FUNCTIONS(TUMBLORA_DECLARE)
+    TUMBLORA_OPENAL_EXTENSIONS(TUMBLORA_DECLARE)
 #undef TUMBLORA_DECLARE
-    // Extensions: may be missing even when the library is there.
-    decltype(&::alcGetInteger64vSOFT) alcGetInteger64vSOFT = nullptr;
-    decltype(&::alcDevicePauseSOFT) alcDevicePauseSOFT = nullptr;
-    decltype(&::alcDeviceResumeSOFT) alcDeviceResumeSOFT = nullptr;
 };
 
 // The library's functions, or nullptr when it cannot be loaded (or lacks one of them).

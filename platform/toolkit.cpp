@@ -170,8 +170,8 @@ std::string StartToolkit() {
     // The program takes no arguments: the toolkit gets our own name and nothing of the user's.
     // The name gives the window class "tumblora", "Tumblora"; the desktop file name gives the
     // Wayland application id that ties the window to the menu entry and its icon. The display
-    // platform we chose goes on that command line rather than into the environment, which other
-    // threads (the audio library's, the toolkit's) may read at any time.
+    // platform we chose goes on that command line, so the program leaves its environment as it
+    // found it (anything the toolkit or a library starts inherits it unchanged).
     static std::string platform;
     static char name[] = "tumblora";
     static char option[] = "-platform";
