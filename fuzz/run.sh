@@ -43,7 +43,7 @@ trap 'rm -rf "$work"' EXIT
 targets=(
   "text_to_number 200000 fuzz/seeds/text"
   "count_answer 200000 fuzz/seeds/text"
-  "png_decoder 20000 media/assets/face_strip.png media/assets/icon.png"
+  "png_decoder 20000 media/assets/face_strip.png media/assets/icons/32.png"
   "sound_decoder 20000 media/assets/roll_sound.ogg"
 )
 

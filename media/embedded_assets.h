@@ -7,6 +7,12 @@ extern const std::uint8_t FaceSheetPng[];
 extern const std::size_t FaceSheetPngSize;
 extern const std::uint8_t RollSoundData[];
 extern const std::size_t RollSoundDataSize;
-// The program's 32 x 32 icon, set on every window it opens.
-extern const std::uint8_t ApplicationIconPng[];
-extern const std::size_t ApplicationIconPngSize;
+
+// The program's icon at each size a window manager uses (16, 32, 48, 64 and 128 pixels), smallest
+// first; every window the program opens carries them all.
+struct EmbeddedPng {
+    const std::uint8_t* data;
+    std::size_t size;
+};
+extern const EmbeddedPng ApplicationIconPngs[];
+extern const std::size_t ApplicationIconPngCount;

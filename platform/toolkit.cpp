@@ -168,10 +168,11 @@ std::string StartToolkit() {
     if (!choice.failure.empty()) return choice.failure;
 
     // The program takes no arguments: the toolkit gets our own name and nothing of the user's.
-    // The name gives the window class "tumblora", "Tumblora"; the desktop file name gives the
-    // Wayland application id that ties the window to the menu entry and its icon. The display
-    // platform we chose goes on that command line, so the program leaves its environment as it
-    // found it (anything the toolkit or a library starts inherits it unchanged).
+    // The name gives the window class "tumblora", "Tumblora"; the menu entry's file name (the
+    // reverse-DNS id the build passes in) gives the Wayland application id that ties the window to
+    // the entry and its icon. The display platform we chose goes on that command line, so the
+    // program leaves its environment as it found it (anything the toolkit or a library starts
+    // inherits it unchanged).
     static std::string platform;
     static char name[] = "tumblora";
     static char option[] = "-platform";
@@ -182,7 +183,7 @@ std::string StartToolkit() {
     argv[2] = platform.empty() ? nullptr : platform.data();
     argc = platform.empty() ? 1 : 3;
     QCoreApplication::setApplicationName(QStringLiteral("Tumblora"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("tumblora"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(TUMBLORA_APP_ID));
     Application() = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -202,13 +203,15 @@ void StopToolkit() {
 
 int LogicalDpiY() { return DpiY(); }
 
-bool SetApplicationIcon(const std::uint8_t* data, std::size_t size) {
+bool AddApplicationIconSize(const std::uint8_t* data, std::size_t size) {
     if (!ToolkitReady() || data == nullptr || size == 0) return false;
     // Our own decoder: the toolkit's would load every image-format plugin it has, which costs the
-    // start time and memory for one small picture.
+    // start time and memory for a few small pictures.
     const QImage picture = DecodePng(data, size);
     if (picture.isNull()) return false;
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture)));
+    QIcon icon = QApplication::windowIcon();
+    icon.addPixmap(QPixmap::fromImage(picture));
+    QApplication::setWindowIcon(icon);
     return true;
 }
 

@@ -18,10 +18,10 @@ bool ToolkitRunning();
 // The display's logical vertical resolution, read once when the toolkit starts; 96 if unknown.
 int LogicalDpiY();
 
-// Makes a PNG file held in memory the icon of every window the program opens, the one the window
-// manager and the task bar show. Returns false, changing nothing, before the toolkit runs or when
-// the data is not a picture.
-bool SetApplicationIcon(const std::uint8_t* data, std::size_t size);
+// Adds a PNG file held in memory, the program's icon at one size, to the icon of every window the
+// program opens, the one the window manager and the task bar show; each size is kept as drawn.
+// Returns false, changing nothing, before the toolkit runs or when the data is not a picture.
+bool AddApplicationIconSize(const std::uint8_t* data, std::size_t size);
 
 // What StartToolkit finds out about the displays before it lets the toolkit loose: the toolkit
 // aborts with a core dump when it cannot open its display, so the program checks first.

@@ -1,13 +1,17 @@
-// check_icon ICON.png
+// check_icon SIZE ICON.png
 //
-// Checks that the committed icon is what the window and the desktop entry expect: a 32 x 32 RGBA
+// Checks that a committed icon is what the window and the desktop entry expect: a SIZE x SIZE RGBA
 // picture, transparent around the die with nothing cut off at the border, a white body, and a dark
-// rim all round the silhouette so it stands out on light panels as well as dark ones.
+// rim all round the silhouette so it stands out on light panels as well as dark ones. From 32
+// pixels up the silhouette is smoothed; below, it is crisp: its straight edges lie on whole pixels,
+// only the rounded corners partly transparent.
 // Prints every problem and exits 1 if there is any.
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,7 +20,6 @@
 
 namespace {
 
-constexpr int kSize = 32;
 int problems = 0;
 
 void Problem(const std::string& what) {
@@ -42,15 +45,17 @@ struct Offenders {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s ICON.png\n", argc > 0 ? argv[0] : "check_icon");
+    const int kSize = argc == 3 ? std::atoi(argv[1]) : 0;
+    if (kSize < 16) {
+        std::fprintf(stderr, "usage: %s SIZE ICON.png\n", argc > 0 ? argv[0] : "check_icon");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
+    const char* path = argv[2];
+    std::ifstream in(path, std::ios::binary);
     const std::vector<unsigned char> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     // The header's own colour type, not what a decoder would convert it to.
     if (file.size() < 33 || png_sig_cmp(file.data(), 0, 8) != 0) {
-        Problem(std::string("not a PNG file: ") + argv[1]);
+        Problem(std::string("not a PNG file: ") + path);
         return 1;
     }
     if (file[24] != 8 || file[25] != PNG_COLOR_TYPE_RGB_ALPHA) Problem("not 8-bit RGBA (colour type 6)");
@@ -61,7 +66,7 @@ int main(int argc, char** argv) {
         Problem(std::string("cannot decode: ") + image.message);
         return 1;
     }
-    if (image.width != kSize || image.height != kSize) {
+    if (image.width != static_cast<unsigned>(kSize) || image.height != static_cast<unsigned>(kSize)) {
         Problem("size is " + std::to_string(image.width) + " x " + std::to_string(image.height));
         png_image_free(&image);
         return 1;
@@ -83,9 +88,12 @@ int main(int argc, char** argv) {
     Offenders onBorder{"of the die lie on the icon's border row or column, so it is cut off"};
     Offenders lightOutline{"on the silhouette are light, so the die melts into a light panel"};
     int white = 0, soft = 0;
+    int left = kSize, right = -1, top = kSize, bottom = -1;  // the visible pixels' bounds
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
             if (alpha(x, y) == 0) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
             if (x == 0 || y == 0 || x == kSize - 1 || y == kSize - 1) onBorder.Add(x, y);
             if (alpha(x, y) < 255) ++soft;
             if (alpha(x, y) == 255 && luma(x, y) > 200) ++white;
@@ -100,7 +108,25 @@ int main(int argc, char** argv) {
     }
     onBorder.Report();
     lightOutline.Report();
-    if (white < 300) Problem("only " + std::to_string(white) + " opaque white pixels: the die is not white");
-    if (soft < 20) Problem("only " + std::to_string(soft) + " partly transparent pixels: the edge is jagged");
+    // About a third of the 32-pixel icon is white body; the smaller ones fill more of their square.
+    if (white * 10 < kSize * kSize * 3) {
+        Problem("only " + std::to_string(white) + " opaque white pixels: the die is not white");
+    }
+    if (kSize >= 32) {
+        if (soft * 32 < 20 * kSize) {
+            Problem("only " + std::to_string(soft) + " partly transparent pixels: the edge is jagged");
+        }
+    } else {
+        // Crisp: a partly transparent pixel anywhere but in a rounded corner blurs a straight edge.
+        Offenders blurred{"are partly transparent away from the corners, so a straight edge is blurred"};
+        const int corner = kSize / 5;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const bool nearCorner = std::min(x - left, right - x) < corner && std::min(y - top, bottom - y) < corner;
+                if (alpha(x, y) != 0 && alpha(x, y) != 255 && !nearCorner) blurred.Add(x, y);
+            }
+        }
+        blurred.Report();
+    }
     return problems == 0 ? 0 : 1;
 }

@@ -1,10 +1,13 @@
-// make_icon OUTPUT.png
+// make_icon SIZE OUTPUT.png
 //
-// Renders the program's 32 x 32 icon: a rounded white die seen a little from above and from the
-// right, five pips towards the viewer, inside a dark outline so it reads on light and dark panels
-// alike. The die is ray-marched as a rounded cube and every pixel averages 8 x 8 rays. The output
-// is the same bytes on every run: fixed text, no time chunk, and only arithmetic whose results
-// IEEE 754 pins down (+, -, *, /, sqrt; built without FMA contraction).
+// Renders the program's SIZE x SIZE icon: a rounded white die, five pips towards the viewer, inside
+// a dark outline so it reads on light and dark panels alike. The die is ray-marched as a rounded
+// cube and every pixel averages a grid of rays. Each size is drawn for its size: from 32 pixels up
+// the die is seen a little from above and from the right, with an outline as thick as one pixel of
+// the 32-pixel icon; below that it faces the viewer squarely, its edges, outline and pips placed on
+// whole pixels so the small icon stays crisp instead of blurred. The output is the same bytes on
+// every run: fixed text, no time chunk, and only arithmetic whose results IEEE 754 pins down
+// (+, -, *, /, sqrt; built without FMA contraction).
 
 #include <png.h>
 
@@ -15,15 +18,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kSize = 32;
-constexpr int kSuper = 8;  // rays per pixel side
-constexpr int kFine = kSize * kSuper;
 constexpr char kSoftware[] = "Tumblora make_icon";
 
 struct Vec {
@@ -73,8 +74,8 @@ std::vector<Spot> Spots(int pips) {
 }
 
 // Which face a surface point lies on and how many pips that face has: five towards the viewer,
-// one on top, three on the right.
-bool OnPip(Vec p) {
+// one on top, three on the right. pipRadius is the radius of a pip on a face with several.
+bool OnPip(Vec p, double pipRadius) {
     const double ax = Abs(p.x), ay = Abs(p.y), az = Abs(p.z);
     int pips;
     double a, b;
@@ -88,7 +89,7 @@ bool OnPip(Vec p) {
         pips = p.x > 0 ? 3 : 4;
         a = p.z, b = p.y;
     }
-    const double radius = pips == 1 ? 0.28 : 0.2;
+    const double radius = pips == 1 ? pipRadius * 1.4 : pipRadius;
     for (const Spot& s : Spots(pips)) {
         const double da = a - s.a, db = b - s.b;
         if (da * da + db * db < radius * radius) return true;
@@ -107,11 +108,11 @@ struct View {
     Vec light;              // direction towards the light, die coordinates
 };
 
-View MakeView() {
+View MakeView(bool square) {
     // Yaw about the vertical axis, then pitch about the camera's horizontal axis; the angles come
     // from fixed vectors rather than sin and cos, so no library rounding enters.
-    const Vec yaw = Normalise({1.0, 0.0, 0.45});   // cos, -, sin of the turn to the right
-    const Vec pitch = Normalise({1.0, 0.0, 0.5});   // cos, -, sin of the tip towards the viewer
+    const Vec yaw = square ? Vec{1.0, 0.0, 0.0} : Normalise({1.0, 0.0, 0.45});   // cos, -, sin of the turn
+    const Vec pitch = square ? Vec{1.0, 0.0, 0.0} : Normalise({1.0, 0.0, 0.5});  // cos, -, sin of the tip
     const double cy = yaw.x, sy = yaw.z, cp = pitch.x, sp = pitch.z;
     View v;
     v.right = {cy, 0.0, -sy};
@@ -121,14 +122,38 @@ View MakeView() {
     return v;
 }
 
-constexpr double kFrame = 1.54;  // half the icon's width, in die units
+// How one size is drawn.
+struct Design {
+    int size;          // pixels per side
+    bool square;       // the die faces the viewer squarely
+    double frame;      // half the icon's width, in die units
+    double outline;    // the outline's width, in icon pixels
+    double pipRadius;  // in die units
+    int super;         // rays per pixel side
+};
 
-// Colour of the ray through fine-grid point (i, j); false when it misses the die.
-bool Trace(const View& view, int i, int j, Colour* colour) {
-    const double u = ((i + 0.5) / kFine * 2.0 - 1.0) * kFrame;
-    const double v = (1.0 - (j + 0.5) / kFine * 2.0) * kFrame;
-    Vec p = (u * view.right) + (v * view.up) + (4.0 * view.toward);
+Design DesignFor(int size) {
+    Design d{size, false, 1.54, 1.0, 0.2, 8};
+    if (size < 32) {
+        // The die's body spans all but two pixels a side (a clear one and the outline's), so its
+        // edges fall on pixel edges; the pips are as wide as whole pixels where they stand.
+        const double body = size - 4;
+        d.square = true;
+        d.frame = size / body;
+        d.pipRadius = (size == 22 ? 1.5 : 1.15) / (body / 2.0);
+    } else {
+        d.outline = size / 32.0;
+        d.super = size >= 128 ? 2 : 256 / size;
+    }
+    return d;
+}
+
+// Colour of the ray through the point (u, v) of the view plane, in die units; false when it misses
+// the die, with *gap set to how near it passes.
+bool Trace(const View& view, const Design& design, double u, double v, Colour* colour, double* gap) {
+    const Vec start = (u * view.right) + (v * view.up) + (4.0 * view.toward);
     const Vec dir = -1.0 * view.toward;
+    Vec p = start;
     for (int step = 0; step < 96; ++step) {
         const double d = DieDistance(p);
         if (d < 1e-5) {
@@ -137,7 +162,7 @@ bool Trace(const View& view, int i, int j, Colour* colour) {
             const Vec half = Normalise(view.light + view.toward);
             double shine = Max(Dot(n, half), 0.0);
             for (int k = 0; k < 6; ++k) shine *= shine;  // a tight highlight on the rounded edges
-            if (OnPip(p)) {
+            if (OnPip(p, design.pipRadius)) {
                 const double k = 0.08 + 0.12 * diffuse + 0.5 * shine;
                 *colour = {255.0 * k * 0.95, 255.0 * k * 0.95, 255.0 * k};
             } else {
@@ -149,72 +174,69 @@ bool Trace(const View& view, int i, int j, Colour* colour) {
         p = p + (d * dir);
         if (Dot(p, p) > 64.0) break;
     }
+    // The distance to a convex body along a line has one minimum: a ternary search finds it, which
+    // the march's own samples, spaced by the distance itself, only come near.
+    double lo = 0.0, hi = 8.0;
+    for (int k = 0; k < 80; ++k) {
+        const double a = lo + (hi - lo) / 3.0, b = hi - (hi - lo) / 3.0;
+        if (DieDistance(start + (a * dir)) < DieDistance(start + (b * dir))) {
+            hi = b;
+        } else {
+            lo = a;
+        }
+    }
+    *gap = DieDistance(start + ((0.5 * (lo + hi)) * dir));
     return false;
 }
 
 struct Rgba {
-    std::vector<uint8_t> pixels;  // kSize x kSize, four bytes each, straight alpha
+    std::vector<uint8_t> pixels;  // size x size, four bytes each, straight alpha
 };
 
-Rgba Render() {
-    const View view = MakeView();
-    std::vector<Colour> fine(kFine * kFine);
-    std::vector<bool> die(kFine * kFine, false);
-    for (int j = 0; j < kFine; ++j)
-        for (int i = 0; i < kFine; ++i) die[j * kFine + i] = Trace(view, i, j, &fine[j * kFine + i]);
-
-    // The outline: every fine point outside the die but within one icon pixel of it.
+Rgba Render(const Design& design) {
+    const View view = MakeView(design.square);
+    const int size = design.size, super = design.super, fine = size * super;
+    const double unitsPerPixel = 2.0 * design.frame / size;
+    // The outline: every ray that misses the die by less than the outline's width.
+    const double reach = design.outline * unitsPerPixel;
     const Colour ink{28.0, 30.0, 36.0};
-    const int reach = kSuper;
-    std::vector<bool> covered = die;
-    for (int j = 0; j < kFine; ++j) {
-        for (int i = 0; i < kFine; ++i) {
-            if (die[j * kFine + i]) continue;
-            bool near = false;
-            for (int dj = -reach; dj <= reach && !near; ++dj) {
-                for (int di = -reach; di <= reach && !near; ++di) {
-                    const int x = i + di, y = j + dj;
-                    if (x < 0 || y < 0 || x >= kFine || y >= kFine || di * di + dj * dj > reach * reach) continue;
-                    near = die[y * kFine + x];
-                }
-            }
-            if (near) {
-                covered[j * kFine + i] = true;
-                fine[j * kFine + i] = ink;
-            }
-        }
-    }
 
     Rgba out;
-    out.pixels.resize(kSize * kSize * 4);
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) {
+    out.pixels.resize(static_cast<std::size_t>(size) * size * 4);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
             double r = 0, g = 0, b = 0;
             int n = 0;
-            for (int j = y * kSuper; j < (y + 1) * kSuper; ++j) {
-                for (int i = x * kSuper; i < (x + 1) * kSuper; ++i) {
-                    if (!covered[j * kFine + i]) continue;
-                    const Colour& c = fine[j * kFine + i];
+            for (int j = y * super; j < (y + 1) * super; ++j) {
+                for (int i = x * super; i < (x + 1) * super; ++i) {
+                    const double u = ((i + 0.5) / fine * 2.0 - 1.0) * design.frame;
+                    const double v = (1.0 - (j + 0.5) / fine * 2.0) * design.frame;
+                    Colour c{};
+                    double gap = 0.0;
+                    if (!Trace(view, design, u, v, &c, &gap)) {
+                        if (gap >= reach) continue;
+                        c = ink;
+                    }
                     r += c.r, g += c.g, b += c.b;
                     ++n;
                 }
             }
-            uint8_t* px = &out.pixels[(y * kSize + x) * 4];
+            uint8_t* px = &out.pixels[(static_cast<std::size_t>(y) * size + x) * 4];
             if (n == 0) {
                 px[0] = px[1] = px[2] = px[3] = 0;
                 continue;
             }
             auto byte = [](double v) { return static_cast<uint8_t>(Clamp01(v / 255.0) * 255.0 + 0.5); };
             px[0] = byte(r / n), px[1] = byte(g / n), px[2] = byte(b / n);
-            px[3] = byte(255.0 * n / (kSuper * kSuper));
+            px[3] = byte(255.0 * n / (super * super));
         }
     }
     return out;
 }
 
-bool Encode(const Rgba& image, std::vector<uint8_t>* file) {
-    std::vector<png_bytep> rows(kSize);
-    for (int y = 0; y < kSize; ++y) rows[y] = const_cast<png_bytep>(&image.pixels[y * kSize * 4]);
+bool Encode(int size, const Rgba& image, std::vector<uint8_t>* file) {
+    std::vector<png_bytep> rows(size);
+    for (int y = 0; y < size; ++y) rows[y] = const_cast<png_bytep>(&image.pixels[static_cast<std::size_t>(y) * size * 4]);
     png_text text{};
     text.compression = PNG_TEXT_COMPRESSION_NONE;
     text.key = const_cast<char*>("Software");
@@ -228,7 +250,7 @@ bool Encode(const Rgba& image, std::vector<uint8_t>* file) {
         return false;
     }
     png_set_write_fn(png, file, AppendPngBytes, NoPngFlush);
-    png_set_IHDR(png, info, kSize, kSize, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     png_set_text(png, info, &text, 1);
     png_set_compression_level(png, Z_BEST_COMPRESSION);
@@ -242,17 +264,18 @@ bool Encode(const Rgba& image, std::vector<uint8_t>* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png\n", argc > 0 ? argv[0] : "make_icon");
+    const int size = argc == 3 ? std::atoi(argv[1]) : 0;
+    if (size < 16 || size > 1024) {
+        std::fprintf(stderr, "usage: %s SIZE OUTPUT.png (SIZE from 16 to 1024)\n", argc > 0 ? argv[0] : "make_icon");
         return 2;
     }
     std::vector<uint8_t> file;
-    if (!Encode(Render(), &file)) {
+    if (!Encode(size, Render(DesignFor(size)), &file)) {
         std::fprintf(stderr, "make_icon: PNG encoding failed\n");
         return 1;
     }
     std::string error;
-    if (!WriteAssetFile(argv[1], file, &error)) {
+    if (!WriteAssetFile(argv[2], file, &error)) {
         std::fprintf(stderr, "make_icon: %s\n", error.c_str());
         return 1;
     }
