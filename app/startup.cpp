@@ -35,7 +35,9 @@ bool StartTumblora() {
         std::fprintf(stderr, "tumblora: %s\n", failure.c_str());
         return false;
     }
-    platform::SetApplicationIcon(ApplicationIconPng, ApplicationIconPngSize);
+    for (std::size_t i = 0; i < ApplicationIconPngCount; ++i) {
+        platform::AddApplicationIconSize(ApplicationIconPngs[i].data, ApplicationIconPngs[i].size);
+    }
     BannerFontSize = 32;
     LoadBannerFont();
     PrepareRollSound();
