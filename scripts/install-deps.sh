@@ -15,7 +15,7 @@ PACKAGES=(
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
   # install checks and packaging
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
   qt6-wayland man-db weston  # Wayland without XWayland (and a compositor to test it); man -l
 )
 

@@ -12,11 +12,15 @@ import unittest
 from desktop import ASSETS, BINARY, DesktopTest, face_cells, wait_until
 
 CANNOT_OPEN = "tumblora: cannot open a display: "
+# The menu entry's file name, which a Wayland compositor matches against the window's app id.
+APP_ID = "io.github.tumblora.tumblora"
+# The sizes a window manager picks from, each the committed picture drawn for that size.
+WINDOW_ICON_SIZES = [16, 32, 48, 64, 128]
 
 
-def icon_pixels():
-    """The committed icon as (alpha, red, green, blue) per pixel, row by row."""
-    raw = subprocess.run(["convert", os.path.join(ASSETS, "icon.png"), "-depth", "8", "rgba:-"],
+def icon_pixels(size):
+    """The committed icon of one size as (alpha, red, green, blue) per pixel, row by row."""
+    raw = subprocess.run(["convert", os.path.join(ASSETS, "icons", f"{size}.png"), "-depth", "8", "rgba:-"],
                          check=True, capture_output=True).stdout
     return [(raw[i + 3], raw[i], raw[i + 1], raw[i + 2]) for i in range(0, len(raw), 4)]
 
@@ -51,11 +55,12 @@ class DesktopCitizenTest(DesktopTest):
         wm_class = self.desktop.prop(wid, "WM_CLASS").split("=", 1)[1].strip()
         self.assertEqual(wm_class, '"tumblora", "Tumblora"')
         icons = window_icons(self.desktop, wid)
-        self.assertEqual([(w, h) for w, h, _ in icons], [(32, 32)])
-        expected = icon_pixels()
-        self.assertEqual(len(expected), 32 * 32)
-        wrong = differing_pixels(expected, icons[0][2])
-        self.assertEqual(wrong, [], f"{len(wrong)} icon pixels differ, first at {wrong[:1]}")
+        self.assertEqual(sorted((w, h) for w, h, _ in icons), [(size, size) for size in WINDOW_ICON_SIZES])
+        for w, _, pixels in icons:
+            expected = icon_pixels(w)
+            self.assertEqual(len(expected), w * w)
+            wrong = differing_pixels(expected, pixels)
+            self.assertEqual(wrong, [], f"{len(wrong)} pixels of the {w}-pixel icon differ, first at {wrong[:1]}")
 
     def test_the_prompt_and_the_main_window_carry_the_icon_and_the_class(self):
         app = self.launch()
@@ -154,7 +159,7 @@ class WaylandAloneTest(DesktopTest):
         wait_until(lambda: focused("Tumblora"), what="the main window to take the keyboard")
         text = read_log()
         main_window = text[text.find('set_title("How Many Dices")'):]  # the prompt's own requests come before
-        for request in ("set_min_size(384, 178)", "set_max_size(384, 178)", 'set_app_id("tumblora")'):
+        for request in ("set_min_size(384, 178)", "set_max_size(384, 178)", f'set_app_id("{APP_ID}")'):
             self.assertIn(request, main_window)
 
         width, height = self.desktop.screen

@@ -1,9 +1,11 @@
 """Installing and packaging Tumblora: `cmake --install` into a scratch prefix, and `cpack -G DEB` into a
 scratch folder. Neither touches this machine's own /usr: the package is only built and inspected.
 
-TUMBLORA_BUILD_DIR, TUMBLORA_SOURCE_DIR and TUMBLORA_VERSION say what to install and what to expect.
+TUMBLORA_BUILD_DIR, TUMBLORA_SOURCE_DIR and TUMBLORA_VERSION say what to install and what to expect;
+TUMBLORA_APP_ID, TUMBLORA_ICON_SIZES and TUMBLORA_RELEASE_DATE what the build was told.
 """
 import configparser
+import gzip
 import os
 import re
 import shutil
@@ -15,15 +17,20 @@ import xml.etree.ElementTree as ElementTree
 BUILD = os.environ.get("TUMBLORA_BUILD_DIR", "")
 SOURCE = os.environ.get("TUMBLORA_SOURCE_DIR", "")
 VERSION = os.environ.get("TUMBLORA_VERSION", "")
-APP_ID = "io.github.tumblora.Tumblora"
+APP_ID = os.environ.get("TUMBLORA_APP_ID", "")
+ICON_SIZES = [int(size) for size in os.environ.get("TUMBLORA_ICON_SIZES", "").split()]
+RELEASE_DATE = os.environ.get("TUMBLORA_RELEASE_DATE", "")
 
-# Every file an install puts down, relative to the prefix.
+# Every file an install puts down, relative to the prefix: Debian's layout for a game.
 INSTALLED = {
-    "bin/tumblora",
-    "share/applications/tumblora.desktop",
-    "share/icons/hicolor/32x32/apps/tumblora.png",
+    "games/tumblora",
+    f"share/applications/{APP_ID}.desktop",
+    *(f"share/icons/hicolor/{size}x{size}/apps/tumblora.png" for size in ICON_SIZES),
     f"share/metainfo/{APP_ID}.metainfo.xml",
     "share/man/man6/tumblora.6.gz",
+    "share/doc/tumblora/copyright",
+    "share/doc/tumblora/changelog.Debian.gz",
+    "share/lintian/overrides/tumblora",
 }
 
 
@@ -46,8 +53,8 @@ def without_display():
 
 class ScratchTest(unittest.TestCase):
     def setUp(self):
-        if not (BUILD and SOURCE and VERSION):
-            self.fail("TUMBLORA_BUILD_DIR, TUMBLORA_SOURCE_DIR and TUMBLORA_VERSION must be set")
+        if not (BUILD and SOURCE and VERSION and APP_ID and ICON_SIZES and RELEASE_DATE):
+            self.fail("TUMBLORA_BUILD_DIR, _SOURCE_DIR, _VERSION, _APP_ID, _ICON_SIZES and _RELEASE_DATE must be set")
         self.scratch = tempfile.mkdtemp(prefix="tumblora-install-")
         self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
 
@@ -65,13 +72,17 @@ class InstallTreeTest(ScratchTest):
         self.assertEqual(installing.returncode, 0, installing.stderr)
         self.assertEqual(files_under(prefix), INSTALLED)
         at = lambda path: os.path.join(prefix, path)
-        self.assert_runs_and_says_no_display(at("bin/tumblora"))
-        with open(at("share/icons/hicolor/32x32/apps/tumblora.png"), "rb") as installed, \
-                open(os.path.join(SOURCE, "media", "assets", "icon.png"), "rb") as committed:
-            self.assertEqual(installed.read(), committed.read())
+        self.assert_runs_and_says_no_display(at("games/tumblora"))
+        self.assertEqual(ICON_SIZES, [16, 22, 24, 32, 48, 64, 128, 256, 512])
+        for size in ICON_SIZES:
+            with open(at(f"share/icons/hicolor/{size}x{size}/apps/tumblora.png"), "rb") as installed, \
+                    open(os.path.join(SOURCE, "media", "assets", "icons", f"{size}.png"), "rb") as committed:
+                self.assertEqual(installed.read(), committed.read(), size)
 
         with self.subTest("menu entry"):
-            desktop_file = at("share/applications/tumblora.desktop")
+            # A reverse-DNS id in lower case, the menu entry named after it.
+            self.assertRegex(APP_ID, r"^[a-z][a-z0-9]*(\.[a-z][a-z0-9_]*){2,}$")
+            desktop_file = at(f"share/applications/{APP_ID}.desktop")
             validating = run("desktop-file-validate", desktop_file)
             self.assertEqual((validating.returncode, validating.stdout + validating.stderr), (0, ""))
             parser = configparser.ConfigParser(interpolation=None)
@@ -83,23 +94,29 @@ class InstallTreeTest(ScratchTest):
             self.assertIn("Game", entry["Categories"].split(";"))
             self.assertNotIn("\n", entry["Comment"])
             # The entry points at what the install put down.
-            self.assertTrue(os.path.isfile(at(f"bin/{entry['Exec']}")))
-            self.assertTrue(os.path.isfile(at(f"share/icons/hicolor/32x32/apps/{entry['Icon']}.png")))
+            self.assertTrue(os.path.isfile(at(f"games/{entry['Exec']}")))
+            for size in ICON_SIZES:
+                self.assertTrue(os.path.isfile(at(f"share/icons/hicolor/{size}x{size}/apps/{entry['Icon']}.png")))
 
         with self.subTest("metainfo"):
             metainfo = at(f"share/metainfo/{APP_ID}.metainfo.xml")
-            validating = run("appstreamcli", "validate", "--no-net", metainfo)
+            validating = run("appstreamcli", "validate", "--pedantic", "--no-net", metainfo)
             self.assertEqual(validating.returncode, 0, validating.stdout + validating.stderr)
-            issues = [line for line in validating.stdout.splitlines() if re.match(r"^[EWI]: ", line)]
+            issues = [line for line in validating.stdout.splitlines() if re.match(r"^[EWIP]: ", line)]
             self.assertEqual(issues, [])
             component = ElementTree.parse(metainfo).getroot()
             self.assertEqual(component.findtext("id"), APP_ID)
+            self.assertEqual(component.findtext("project_license"), "MIT")
+            self.assertEqual(component.findtext("metadata_license"), "CC0-1.0")
+            self.assertEqual(component.findtext("icon[@type='stock']"), entry["Icon"])
+            release = component.find("releases/release")
+            self.assertEqual((release.get("version"), release.get("date")), (VERSION, RELEASE_DATE))
             self.assertTrue(component.findtext("description/p").strip())
             self.assertRegex(component.findtext("screenshots/screenshot/image"), r"^https://\S+\.png$")
             self.assertIsNotNone(component.find("content_rating"))
             launchable = component.find("launchable[@type='desktop-id']").text
             self.assertTrue(os.path.isfile(at(f"share/applications/{launchable}")))
-            self.assertTrue(os.path.isfile(at(f"bin/{component.findtext('provides/binary')}")))
+            self.assertTrue(os.path.isfile(at(f"games/{component.findtext('provides/binary')}")))
 
         with self.subTest("manual page"):
             reading = run("man", "--warnings", "-l", at("share/man/man6/tumblora.6.gz"),
@@ -107,8 +124,29 @@ class InstallTreeTest(ScratchTest):
             self.assertEqual((reading.returncode, reading.stderr), (0, ""))
             self.assertRegex(reading.stdout, r"^TUMBLORA\(6\)")
             self.assertIn(f"Tumblora {VERSION}", reading.stdout)
+            self.assertIn(RELEASE_DATE, reading.stdout)
             for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS"):
                 self.assertRegex(reading.stdout, rf"(?m)^{section}$")
+
+        with self.subTest("licence"):
+            with open(os.path.join(SOURCE, "LICENSE")) as licence:
+                licence_text = licence.read()
+            self.assertTrue(licence_text.startswith("MIT License\n\nCopyright (c) 2026 Tumblora developers\n"))
+            with open(at("share/doc/tumblora/copyright")) as copyright_file:
+                copyright_text = copyright_file.read()
+            # Debian's machine-readable format: a header paragraph, then one for every file.
+            header, files = copyright_text.split("\n\n", 1)
+            self.assertIn("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/", header)
+            self.assertIn("Files: *\nCopyright: 2026 Tumblora developers\nLicense: Expat\n", files)
+            # The licence text itself, as the format carries it: indented, an empty line as " .".
+            body = files.split("License: Expat\n", 1)[1]
+            unfolded = "\n".join("" if line == " ." else line[1:] for line in body.rstrip("\n").split("\n"))
+            self.assertEqual(unfolded, licence_text.split("\n\n", 2)[2].rstrip("\n"))
+
+        with self.subTest("changelog"):
+            with gzip.open(at("share/doc/tumblora/changelog.Debian.gz"), "rt") as changelog:
+                first = changelog.readline()
+            self.assertRegex(first, rf"^tumblora \({re.escape(VERSION)}-1\) unstable; urgency=medium$")
 
 
 class DebianPackageTest(ScratchTest):
@@ -120,21 +158,30 @@ class DebianPackageTest(ScratchTest):
                       "-B", self.scratch, cwd=self.scratch)
         self.assertEqual(packing.returncode, 0, packing.stdout + packing.stderr)
         arch = run("dpkg", "--print-architecture", check=True).stdout.strip()
-        deb = os.path.join(self.scratch, f"tumblora_{VERSION}_{arch}.deb")
+        deb = os.path.join(self.scratch, f"tumblora_{VERSION}-1_{arch}.deb")
         self.assertTrue(os.path.isfile(deb), os.listdir(self.scratch))
 
+        # Debian's own checks, the pedantic ones too: no error, warning, information or pedantic
+        # note (what is overridden says why in the package's overrides file).
+        checking = run("lintian", "--pedantic", "--info", "--display-experimental", deb)
+        self.assertEqual((checking.returncode, checking.stdout), (0, ""), checking.stderr)
+
         self.assertEqual(self.control_field(deb, "Package"), "tumblora")
-        self.assertEqual(self.control_field(deb, "Version"), VERSION)
+        self.assertEqual(self.control_field(deb, "Version"), f"{VERSION}-1")
         self.assertEqual(self.control_field(deb, "Architecture"), arch)
         self.assertEqual(self.control_field(deb, "Section"), "games")
         self.assertRegex(self.control_field(deb, "Maintainer"), r"^[^<>]+ <[^<>@\s]+@[^<>@\s]+>$")
         self.assertTrue(self.control_field(deb, "Description").splitlines()[0].strip())
 
-        # name -> version constraint ("" when none), alternatives included
-        depends = {}
-        for item in re.split(r"[,|]", self.control_field(deb, "Depends")):
-            name, _, constraint = item.strip().partition(" ")
-            depends[name] = constraint
+        def relations(field):
+            """name -> version constraint ("" when none), alternatives included"""
+            found = {}
+            for item in re.split(r"[,|]", self.control_field(deb, field)):
+                name, _, constraint = item.strip().partition(" ")
+                found[name] = constraint
+            return found
+
+        depends = relations("Depends")
         # Computed from the binary: every library it links, with the least version its symbols need
         # where the library's package records one.
         for library in ("libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libpng16-16",
@@ -142,9 +189,13 @@ class DebianPackageTest(ScratchTest):
             self.assertIn(library, depends)
         for library in ("libc6", "libqt6core6", "libqt6widgets6"):
             self.assertRegex(depends[library], r"^\(>= [^)]+\)$", library)
-        # Loaded at run time, invisible in the binary: OpenAL, the platform plugins, the banner's font.
-        for package in ("libopenal1", "qt6-qpa-plugins", "qt6-wayland", "fonts-dejavu-core"):
+        # Loaded at run time, invisible in the binary: what it cannot start or draw its title without
+        # is required, what it only degrades without (silence, X11 alone) is recommended.
+        for package in ("qt6-qpa-plugins", "fonts-dejavu-core"):
             self.assertIn(package, depends)
+        recommends = relations("Recommends")
+        self.assertEqual(set(recommends), {"libopenal1", "qt6-wayland"})
+        self.assertFalse(set(recommends) & set(depends))
 
         listing = run("dpkg-deb", "-c", deb, check=True).stdout
         files = {line.split()[-1] for line in listing.splitlines() if line.startswith("-")}
@@ -152,7 +203,7 @@ class DebianPackageTest(ScratchTest):
 
         unpacked = os.path.join(self.scratch, "unpacked")
         run("dpkg-deb", "-x", deb, unpacked, check=True)
-        self.assert_runs_and_says_no_display(os.path.join(unpacked, "usr", "bin", "tumblora"))
+        self.assert_runs_and_says_no_display(os.path.join(unpacked, "usr", "games", "tumblora"))
 
 
 if __name__ == "__main__":
