@@ -89,7 +89,7 @@ bool OnPip(Vec p, double pipRadius) {
         pips = p.x > 0 ? 3 : 4;
         a = p.z, b = p.y;
     }
-    const double radius = pips == 1 ? pipRadius * 1.4 : pipRadius;
+    const double radius = pips == 1 ? pipRadius * 1.4 : pipRadius;  // a lone pip is drawn larger
     for (const Spot& s : Spots(pips)) {
         const double da = a - s.a, db = b - s.b;
         if (da * da + db * db < radius * radius) return true;
@@ -136,14 +136,15 @@ Design DesignFor(int size) {
     Design d{size, false, 1.54, 1.0, 0.2, 8};
     if (size < 32) {
         // The die's body spans all but two pixels a side (a clear one and the outline's), so its
-        // edges fall on pixel edges; the pips are as wide as whole pixels where they stand.
+        // edges fall on pixel edges. A pip fills whole pixels around its centre: at 16 and 24 the
+        // centres fall on pixel corners (2 x 2 pixel pips), at 22 on pixel centres (3 x 3).
         const double body = size - 4;
         d.square = true;
         d.frame = size / body;
         d.pipRadius = (size == 22 ? 1.5 : 1.15) / (body / 2.0);
     } else {
         d.outline = size / 32.0;
-        d.super = size >= 128 ? 2 : 256 / size;
+        d.super = size >= 128 ? 2 : 256 / size;  // about 256 rays across, at least 2 a pixel
     }
     return d;
 }
