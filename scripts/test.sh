@@ -17,7 +17,11 @@ ASAN_BUILD=${ASAN_BUILD_DIR:-build-asan}
 cmake -S . -B "$ASAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBLORA_SANITIZE=ON \
   -DTUMBLORA_TOOLS=OFF >/dev/null
 cmake --build "$ASAN_BUILD" --parallel
-ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+# intercept_tls_get_addr=0: this toolchain's LeakSanitizer at times reads a bogus dynamic-TLS range
+# (of a library loaded at run time) and dies with "Tracer caught signal 11" after a test passed;
+# without that tracking it did not in any of our runs. It only stops treating dynamic TLS as a root,
+# so a leak can still show, never hide.
+ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$ASAN_BUILD" --output-on-failure --parallel 2 --timeout 300 -LE '^(e2e|install)$' \
   || failed+=(sanitizers)
