@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +29,14 @@ namespace {
 // with exit(), and a static destructor would then tear the application down over a toolkit whose
 // threads and thread storage are already gone.
 QApplication* Application = nullptr;
-xcb_connection_t* X11Connection = nullptr;  // the toolkit's own, while it runs on X11
+// The toolkit's own connection while it runs on X11; read by whichever thread the toolkit reports from.
+std::atomic<xcb_connection_t*> X11Connection = nullptr;
 QtMessageHandler ToolkitMessageHandler = nullptr;  // the handler ours stands in front of
 
-bool DisplayLost() { return X11Connection != nullptr && xcb_connection_has_error(X11Connection) != 0; }
+bool DisplayLost() {
+    xcb_connection_t* connection = X11Connection.load();
+    return connection != nullptr && xcb_connection_has_error(connection) != 0;
+}
 
 [[noreturn]] void EndForLostDisplay() {
     // Only async-signal-safe calls: this may run inside the toolkit, on any of its threads.
