@@ -56,8 +56,8 @@ class RollTest(DesktopTest):
         wait_until(lambda: self.face_in(app.tray(), 0) is not None, timeout=3, step=0.1, what="the face")
         tray = app.tray()
         self.assertTrue(all(px == DARK for row in tray for px in row[128:]))
-        # Ticks after the roll change nothing.
-        time.sleep(0.7)
+        # Nothing follows the roll: the program comes to rest with the tray as it was.
+        app.wait_resting()
         self.assertEqual(app.tray(), tray)
 
     def watched_roll(self, inner):
