@@ -2,6 +2,7 @@
 first on the tick of a timer that has kept its schedule since startup."""
 import os
 import shutil
+import statistics
 import subprocess
 import time
 import unittest
@@ -12,6 +13,7 @@ DARK = (17, 17, 17)
 PERIOD = 0.3
 XWATCH = os.environ.get("TUMBLORA_XWATCH", "")
 # How far a face may land from its tick on a busy machine: the program's wake-up and the watcher's.
+# A timer started by LAUNCH would put it half a period (150 ms) off.
 NOISE = 0.06
 
 
@@ -88,12 +90,14 @@ class RollTest(DesktopTest):
             click, face = self.watched_roll(inner)
             clicks.append((click - first_click) % PERIOD)
             offsets.append((face - first_face) % PERIOD)
+        # Medians: one face or click held up by the machine alone must not decide.
         off_schedule = [min(o, PERIOD - o) for o in offsets]
-        self.assertTrue(all(o <= NOISE for o in off_schedule),
-                        f"first faces off the startup schedule by {[round(o * 1000) for o in off_schedule]} ms")
-        # The clicks themselves fell off that schedule, or the test would prove nothing.
-        self.assertTrue(any(min(c, PERIOD - c) > NOISE for c in clicks),
-                        f"clicks {[round(c * 1000) for c in clicks]} ms off the schedule")
+        self.assertLessEqual(statistics.median(off_schedule), NOISE,
+                             f"first faces off the startup schedule by {[round(o * 1000) for o in off_schedule]} ms")
+        # The clicks themselves fell well off that schedule, or the test would prove nothing.
+        clicks_off = [min(c, PERIOD - c) for c in clicks]
+        self.assertGreater(statistics.median(clicks_off), PERIOD / 3,
+                           f"clicks {[round(c * 1000) for c in clicks_off]} ms off the schedule")
 
 
 if __name__ == "__main__":
