@@ -1,6 +1,7 @@
 #include "app/count_change.h"
 #include "app/roll.h"
 #include "app/shell.h"
+#include "platform/windows.h"
 #include "state/object_numbers.h"
 #include "state/program_state.h"
 
@@ -31,6 +32,11 @@ void DispatchEvent(const platform::Event& event) {
 
 void RunEventLoop() {
     // One event per pass, as the program always did; only the idle wait is new, so an open
-    // window costs no CPU while nothing happens.
-    while (QuitRequested != 1) DispatchEvent(platform::WaitEvent());
+    // window costs no CPU while nothing happens. Between rolls the reveal timer's ticks would do
+    // nothing, so it sleeps and the process sleeps with it until input comes; it keeps its
+    // schedule, so a roll's first face lands on the tick it always would have.
+    while (QuitRequested != 1) {
+        platform::SetWindowTimerAwake(RevealTimer, Rolling == 1);
+        DispatchEvent(platform::WaitEvent());
+    }
 }

@@ -8,6 +8,7 @@
 #include "input/ask_dice_count.h"
 #include "media/embedded_assets.h"
 #include "media/media.h"
+#include "platform/audio.h"
 #include "platform/toolkit.h"
 #include "platform/windows.h"
 #include "state/object_numbers.h"
@@ -30,6 +31,9 @@ void OpenMainWindow() {
 
 bool StartTumblora() {
     ResetProgramState();
+    // The audio library reads its settings before the toolkit starts its threads; the output itself
+    // still opens in its place below.
+    platform::PrepareAudioLibrary();
     const std::string failure = platform::StartToolkit();
     if (!failure.empty()) {
         std::fprintf(stderr, "tumblora: %s\n", failure.c_str());

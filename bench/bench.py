@@ -41,6 +41,27 @@ def peak_rss_mib(pid):
     raise RuntimeError("no VmHWM")
 
 
+def context_switches(pid):
+    """Per thread, how often it has been switched out, voluntarily (it slept) or not: every wake-up of
+    a thread ends in one."""
+    counts = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/status") as status:
+                counts[tid] = sum(int(line.split()[1]) for line in status if "ctxt_switches" in line)
+        except FileNotFoundError:  # the thread ended meanwhile
+            pass
+    return counts
+
+
+def wake_ups_per_second(pid, seconds):
+    """Wake-ups of all the process's threads per second; a thread started meanwhile counts whole."""
+    before, start = context_switches(pid), time.monotonic()
+    time.sleep(seconds)
+    after, end = context_switches(pid), time.monotonic()
+    return sum(count - before.get(tid, 0) for tid, count in after.items()) / (end - start)
+
+
 def idle_cpu_percent(pid, seconds):
     before, start = cpu_seconds(pid), time.monotonic()
     time.sleep(seconds)
@@ -257,13 +278,35 @@ def start_only(watcher, command, title, env):
         return seconds
 
 
-def bare_session(args, desktop, watcher):
+def bare_session(args, desktop, watcher, options=(), env=None, idle=True):
+    """The bare program; `options` add the set-up work (bare_qt/main.cpp), `env` its audio output."""
     figures = {}
-    with started(watcher, [args.bare], "Bare Qt", desktop.env) as (process, figures["start_to_window"]):
+    with started(watcher, [args.bare, *options], "Bare Qt", env or desktop.env) as (process, figures["start_to_window"]):
         wid = desktop.find_window("Bare Qt")
         time.sleep(1.0)
-        figures["idle_cpu"] = idle_cpu_percent(process.pid, args.idle_seconds)
+        if idle:
+            figures["idle_cpu"] = idle_cpu_percent(process.pid, args.idle_seconds)
         figures["peak_rss"] = peak_rss_mib(process.pid)
+        close_cleanly(desktop, wid, process, "The bare program")
+    return figures
+
+
+def wake_up_sessions(args, desktop, watcher, env):
+    """Wake-ups at rest: Tumblora with an output that rests (after the start, and once a roll and its
+    sound are over and the output has rested again), and the bare program, each over --wake-seconds."""
+    figures = {}
+    with started(watcher, [args.tumblora], "How Many Dices", env) as (process, _):
+        _, wid = answer_prompt(desktop, watcher)
+        time.sleep(1.5)  # the output has rested a second after it opened
+        figures["after_start"] = wake_ups_per_second(process.pid, args.wake_seconds)
+        roll = watcher.roll(desktop.inner_geometry(wid), "-")
+        time.sleep(max(0.0, roll["click"] + CLIP_SECONDS + 1.5 - time.monotonic()))
+        figures["after_roll"] = wake_ups_per_second(process.pid, args.wake_seconds)
+        close_cleanly(desktop, wid, process, "Tumblora")
+    with started(watcher, [args.bare], "Bare Qt", desktop.env) as (process, _):
+        wid = desktop.find_window("Bare Qt")
+        time.sleep(1.0)
+        figures["bare"] = wake_ups_per_second(process.pid, args.wake_seconds)
         close_cleanly(desktop, wid, process, "The bare program")
     return figures
 
@@ -330,14 +373,15 @@ def main():
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--startup-runs", type=int, default=31)
     parser.add_argument("--start-runs", type=int, default=15, help="extra starts of each program, alternated")
+    parser.add_argument("--wake-seconds", type=float, default=60.0, help="how long wake-ups at rest are counted")
     args = parser.parse_args()
     args.tumblora = os.path.join(args.build, "app", "tumblora")
     args.bare = os.path.join(args.build, "bench", "bare_qt", "bare_qt")
     args.startup_bench = os.path.join(args.build, "bench", "startup_bench")
     args.onset = clip_onset_frame(os.path.join(args.build, "bench", "clip_onset"))
 
-    ours, silent, resting, bare = [], [], [], []
-    starts = {"bare": [], "bare_text": [], "ours": [], "silent": []}
+    ours, silent, resting, bare, bare_audio = [], [], [], [], []
+    starts = {"bare": [], "bare_text": [], "bare_audio": [], "ours": [], "silent": []}
     desktop = Desktop()
     workdir = tempfile.mkdtemp(prefix="tumblora-bench-")
     null_config = os.path.join(workdir, "alsoft-null.conf")
@@ -345,11 +389,19 @@ def main():
         f.write("[general]\ndrivers = null\n")
     silent_env = dict(desktop.env, ALSOFT_DRIVERS="tumblora-no-such-backend")
     resting_env = dict(desktop.env, ALSOFT_DRIVERS="null", ALSOFT_CONF=null_config)
+    # The audio rows' floor: the bare program opening the same kind of output as Tumblora's session.
+    bare_wave_config = os.path.join(workdir, "alsoft-bare.conf")
+    with open(bare_wave_config, "w") as f:
+        f.write(f"[general]\ndrivers = wave\nsample-type = int16\ndither = false\noutput-limiter = false\n"
+                f"[wave]\nfile = {workdir}/bare.wav\n")
+    bare_audio_env = dict(desktop.env, ALSOFT_CONF=bare_wave_config)
+    set_up = ["--measure-text", "--open-audio"]
     try:
         watcher = Watcher(os.path.join(args.build, "bench", "xwatch"), desktop)
         for run in range(args.runs):
             # Alternated, so that anything else the machine does weighs on all alike.
             bare.append(bare_session(args, desktop, watcher))
+            bare_audio.append(bare_session(args, desktop, watcher, set_up, bare_audio_env, idle=False))
             ours.append(tumblora_session(args, desktop, watcher, workdir, run))
             silent.append(quiet_session(args, desktop, watcher, silent_env))
             resting.append(quiet_session(args, desktop, watcher, resting_env, after_roll=True))
@@ -361,9 +413,11 @@ def main():
         for _ in range(args.start_runs):
             starts["bare"].append(start_only(watcher, [args.bare], "Bare Qt", desktop.env))
             starts["bare_text"].append(start_only(watcher, [args.bare, "--measure-text"], "Bare Qt", desktop.env))
+            starts["bare_audio"].append(start_only(watcher, [args.bare, *set_up], "Bare Qt", bare_audio_env))
             starts["ours"].append(start_only(watcher, [args.tumblora], "How Many Dices",
                                              dict(desktop.env, ALSOFT_CONF=wave_config)))
             starts["silent"].append(start_only(watcher, [args.tumblora], "How Many Dices", silent_env))
+        wake = wake_up_sessions(args, desktop, watcher, resting_env)
     finally:
         desktop.close()
         subprocess.run(["rm", "-rf", workdir])
@@ -372,6 +426,7 @@ def main():
     pick = lambda runs, key: [r[key] for r in runs]
     pooled = lambda runs, key: [v for r in runs for v in r[key]]
     bare_start = pick(bare, "start_to_window") + starts["bare"]
+    bare_audio_start = pick(bare_audio, "start_to_window") + starts["bare_audio"]
     ours_start = pick(ours, "start_to_prompt") + starts["ours"]
     silent_start = pick(silent, "start_to_prompt") + starts["silent"]
     ticks = [per_roll for r in ours for per_roll in r["tick"]]
@@ -387,19 +442,24 @@ def main():
         Row("(idle CPU with the wave writer, which never rests)", "% of a core", pick(ours, "idle_cpu"),
             pick(bare, "idle_cpu"), digits=2),
         Row("CPU during a six-dice roll", "% of a core", pooled(ours, "roll_cpu")),
-        Row("start to the prompt on screen (bare: start to its window)", "ms", ours_start, bare_start,
-            "<= 1.15 x bare", within_bare(1.15), scale=1000),
-        Row("start to the prompt, no audio output", "ms", silent_start, bare_start,
-            "<= 1.15 x bare", within_bare(1.15), scale=1000),
-        Row("(the same beside a bare program that measures its text before showing)", "ms", ours_start,
-            starts["bare_text"], scale=1000),
-        Row("(no audio output, beside that program)", "ms", silent_start, starts["bare_text"], scale=1000),
+        Row(f"wake-ups per second over {args.wake_seconds:.0f} s at rest, after start (output resting)", "1/s",
+            [wake["after_start"]], [wake["bare"]], "0 (<= 0.05)", below(0.05), digits=2),
+        Row("  the same, once a roll and its sound are over and the output rests", "1/s", [wake["after_roll"]],
+            [wake["bare"]], "0 (<= 0.05)", below(0.05), digits=2),
+        Row("start to the prompt on screen, audio output (bare: text laid out, audio opened, window)", "ms",
+            ours_start, bare_audio_start, "<= 1.15 x bare", within_bare(1.15), scale=1000),
+        Row("start to the prompt, no audio output (bare: text laid out, window)", "ms", silent_start,
+            starts["bare_text"], "<= 1.15 x bare", within_bare(1.15), scale=1000),
+        Row("(start to the prompt, audio output, beside the bare window alone)", "ms", ours_start, bare_start,
+            scale=1000),
+        Row("(start to the prompt, no audio output, beside the bare window alone)", "ms", silent_start, bare_start,
+            scale=1000),
         Row("OK to the main window on screen (bare: start to its window)", "ms", pick(ours, "ok_to_window"),
             bare_start, "<= 1.15 x bare", within_bare(1.15), scale=1000),
-        Row("peak resident memory, VmHWM (audio output open)", "MiB", pick(ours, "peak_rss"), pick(bare, "peak_rss"),
-            "<= 1.15 x bare", within_bare(1.15)),
-        Row("peak resident memory, no audio output", "MiB", pick(silent, "peak_rss"), pick(bare, "peak_rss"),
-            "<= 1.15 x bare", within_bare(1.15)),
+        Row("peak resident memory, VmHWM, audio output (bare: text laid out, audio opened)", "MiB",
+            pick(ours, "peak_rss"), pick(bare_audio, "peak_rss"), "<= 1.15 x bare", within_bare(1.15)),
+        Row("peak resident memory, no audio output (bare: the window alone)", "MiB", pick(silent, "peak_rss"),
+            pick(bare, "peak_rss"), "<= 1.15 x bare", within_bare(1.15)),
         Row("LAUNCH click to the tray dark on screen", "ms", pooled(ours, "dark"), None, "<= 17 ms", below(17),
             scale=1000, digits=2),
         Row("face vs its 300 ms tick, all faces", "ms", [v for roll in ticks for v in roll], None, "", None,

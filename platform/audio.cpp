@@ -1,12 +1,12 @@
 #include "platform/audio.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <dirent.h>
+#include <dlfcn.h>
 
 #include <QCoreApplication>
 #include <QTimer>
 #include <climits>
-#include <cstdio>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -56,28 +56,41 @@ Registry<Sound>& Sounds() {
     return sounds;
 }
 
-// Sends standard error to /dev/null for the life of the object.
-class StandardErrorSilenced {
+// ALSA, through which OpenAL may reach a sound card, writes its complaints about a missing card
+// straight to standard error. While the device opens, this thread's own ALSA error handler drops
+// them; every other thread, and everything else written to standard error, is left as it is.
+class AlsaComplaintsDropped {
 public:
-    StandardErrorSilenced() {
-        std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && sink >= 0) dup2(sink, STDERR_FILENO);
-        if (sink >= 0) close(sink);
+    using LocalHandler = void (*)(const char*, int, const char*, int, const char*, va_list);
+    AlsaComplaintsDropped() {
+        // Only when OpenAL has loaded ALSA: otherwise it does not open a device through it.
+        alsa_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+        if (alsa_ == nullptr) return;
+        setLocal_ = reinterpret_cast<LocalHandler (*)(LocalHandler)>(dlsym(alsa_, "snd_lib_error_set_local"));
+        if (setLocal_ != nullptr) saved_ = setLocal_(&Drop);
     }
-    ~StandardErrorSilenced() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
+    ~AlsaComplaintsDropped() {
+        if (setLocal_ != nullptr) setLocal_(saved_);
+        if (alsa_ != nullptr) dlclose(alsa_);
     }
-    StandardErrorSilenced(const StandardErrorSilenced&) = delete;
-    StandardErrorSilenced& operator=(const StandardErrorSilenced&) = delete;
+    AlsaComplaintsDropped(const AlsaComplaintsDropped&) = delete;
+    AlsaComplaintsDropped& operator=(const AlsaComplaintsDropped&) = delete;
 
 private:
-    int saved_ = -1;
+    static void Drop(const char*, int, const char*, int, const char*, va_list) {}
+    void* alsa_ = nullptr;
+    LocalHandler (*setLocal_)(LocalHandler) = nullptr;
+    LocalHandler saved_ = nullptr;
 };
+
+bool OnlyThreadOfTheProcess() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return false;
+    int threads = 0;
+    while (const dirent* entry = readdir(tasks)) threads += entry->d_name[0] != '.';
+    closedir(tasks);
+    return threads == 1;
+}
 
 bool AnySoundPlaying() {
     bool playing = false;
@@ -132,15 +145,31 @@ void WakeOutput() {
 
 }  // namespace
 
+void PrepareAudioLibrary() {
+    if (Al != nullptr) return;
+    // A missing device is an ordinary case here (the rolls are silent), so OpenAL's log stays off
+    // unless the user asked for it. OpenAL takes its log level from the environment, and only when
+    // its first device opens; the environment may change only while no other thread can read it.
+    const bool chooseLogLevel = std::getenv("ALSOFT_LOGLEVEL") == nullptr && OnlyThreadOfTheProcess();
+    if (chooseLogLevel) setenv("ALSOFT_LOGLEVEL", "0", 1);
+    Al = LoadOpenAl();
+    // A loopback device plays nowhere and touches no sound card: opening one only makes the library
+    // read its settings now.
+    if (Al != nullptr && Al->alcLoopbackOpenDeviceSOFT != nullptr) {
+        if (ALCdevice* loopback = Al->alcLoopbackOpenDeviceSOFT(nullptr)) Al->alcCloseDevice(loopback);
+    }
+    if (chooseLogLevel) unsetenv("ALSOFT_LOGLEVEL");  // the environment as the program found it
+}
+
 bool OpenAudioOutput() {
     if (OutputContext != nullptr) return true;
-    // A missing device is an ordinary case here (the rolls are silent), so the audio libraries'
-    // own complaints about it stay off the user's terminal.
-    setenv("ALSOFT_LOGLEVEL", "0", 0);
-    Al = LoadOpenAl();
+    PrepareAudioLibrary();
     if (Al == nullptr) return false;
-    const StandardErrorSilenced quiet;
-    ALCdevice* device = Al->alcOpenDevice(nullptr);
+    ALCdevice* device = nullptr;
+    {
+        const AlsaComplaintsDropped quiet;
+        device = Al->alcOpenDevice(nullptr);
+    }
     if (device == nullptr) return false;
     // No effect sends: the roll sound goes straight to the speakers, and every voice the library
     // sets aside would otherwise carry room for them (most of a megabyte in all).

@@ -6,6 +6,12 @@
 
 namespace platform {
 
+// Loads the audio library and has it read its settings while the program still runs on one thread,
+// so that its log can stay off without touching the environment once other threads run: the
+// library's own complaints about a missing device stay off the terminal unless the user asked for
+// its log (ALSOFT_LOGLEVEL). Call before the toolkit starts; OpenAudioOutput does it otherwise,
+// without choosing the log level once other threads run.
+void PrepareAudioLibrary();
 // Opens the system's default audio output. False, without any message, when there is no audio
 // library or device, or the device cannot be opened. Once nothing has played for about a second,
 // the output rests (stops mixing) until the next sound plays.

@@ -15,7 +15,8 @@ struct OpenAlLibrary {
     X(alSourcei) X(alGetSourcei) X(alcCloseDevice) X(alcCreateContext) X(alcDestroyContext)                \
     X(alcGetIntegerv) X(alcGetString) X(alcIsExtensionPresent) X(alcMakeContextCurrent) X(alcOpenDevice)
 // Extensions: may be missing even when the library is there.
-#define TUMBLORA_OPENAL_EXTENSIONS(X) X(alcGetInteger64vSOFT) X(alcDevicePauseSOFT) X(alcDeviceResumeSOFT)
+#define TUMBLORA_OPENAL_EXTENSIONS(X) \
+    X(alcGetInteger64vSOFT) X(alcDevicePauseSOFT) X(alcDeviceResumeSOFT) X(alcLoopbackOpenDeviceSOFT)
 #define TUMBLORA_DECLARE(name) decltype(&::name) name = nullptr;
     TUMBLORA_OPENAL_FUNCTIONS(TUMBLORA_DECLARE)
     TUMBLORA_OPENAL_EXTENSIONS(TUMBLORA_DECLARE)

@@ -6,15 +6,16 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -24,9 +25,38 @@
 namespace platform {
 namespace {
 
-std::unique_ptr<QApplication>& Application() {
-    static std::unique_ptr<QApplication> application;
-    return application;
+// A plain pointer, never a static object: when the display goes away, the toolkit ends the process
+// with exit(), and a static destructor would then tear the application down over a toolkit whose
+// threads and thread storage are already gone.
+QApplication* Application = nullptr;
+// The toolkit's own connection while it runs on X11; read by whichever thread the toolkit reports from.
+std::atomic<xcb_connection_t*> X11Connection = nullptr;
+QtMessageHandler ToolkitMessageHandler = nullptr;  // the handler ours stands in front of
+
+bool DisplayLost() {
+    xcb_connection_t* connection = X11Connection.load();
+    return connection != nullptr && xcb_connection_has_error(connection) != 0;
+}
+
+[[noreturn]] void EndForLostDisplay() {
+    // Only async-signal-safe calls: this may run inside the toolkit, on any of its threads.
+    static constexpr char kLine[] = "tumblora: lost the connection to the display; closing\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    _exit(1);
+}
+
+// When its X11 connection breaks, the toolkit says so in a message and then calls exit(). The
+// message is the last moment the program still holds the process: it ends there, with a line of its
+// own, before any exit handler can run over a toolkit that has lost its display.
+void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (DisplayLost()) EndForLostDisplay();
+    ToolkitMessageHandler(type, context, text);
+}
+
+// Should the message be filtered out (QT_LOGGING_RULES), exit() runs the exit handlers; this one is
+// registered after the toolkit's start, so it runs before anything the toolkit registered then.
+void EndAtExitIfDisplayLost() {
+    if (Application != nullptr && DisplayLost()) EndForLostDisplay();
 }
 
 int& DpiY() {
@@ -159,7 +189,7 @@ DisplayChoice ChooseDisplay(const DisplaySurvey& survey) {
     return {{}, kCannotOpen + why};
 }
 
-bool ToolkitReady() { return Application() != nullptr; }
+bool ToolkitReady() { return Application != nullptr; }
 bool ToolkitRunning() { return ToolkitReady(); }
 
 std::string StartToolkit() {
@@ -184,8 +214,14 @@ std::string StartToolkit() {
     argc = platform.empty() ? 1 : 3;
     QCoreApplication::setApplicationName(QStringLiteral("Tumblora"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TUMBLORA_APP_ID));
-    Application() = std::make_unique<QApplication>(argc, argv);
+    Application = new QApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    if (auto* x11 = Application->nativeInterface<QNativeInterface::QX11Application>()) {
+        X11Connection = x11->connection();
+    }
+    ToolkitMessageHandler = qInstallMessageHandler(&OnToolkitMessage);
+    static const bool exitCheckRegistered = std::atexit(&EndAtExitIfDisplayLost) == 0;
+    (void)exitCheckRegistered;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const double dpi = screen->logicalDotsPerInchY();
         if (dpi > 0) DpiY() = static_cast<int>(std::lround(dpi));
@@ -198,7 +234,11 @@ void StopToolkit() {
     ReleaseWidgets();
     ReleaseWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Application().reset();
+    qInstallMessageHandler(ToolkitMessageHandler);
+    ToolkitMessageHandler = nullptr;
+    X11Connection = nullptr;
+    delete Application;
+    Application = nullptr;
 }
 
 int LogicalDpiY() { return DpiY(); }

@@ -5,11 +5,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
 #include "platform/canvas_widget.h"
+#include "platform/phased_timer.h"
 #include "platform/registry.h"
 #include "platform/internal.h"
 
@@ -31,8 +31,8 @@ Registry<QPointer<QWidget>>& Widgets() {
     return widgets;
 }
 
-Registry<QPointer<QTimer>>& Timers() {
-    static Registry<QPointer<QTimer>> timers(&DeleteNow<QTimer>);
+Registry<QPointer<PhasedTimer>>& Timers() {
+    static Registry<QPointer<PhasedTimer>> timers(&DeleteNow<PhasedTimer>);
     return timers;
 }
 
@@ -137,13 +137,14 @@ void StartWindowTimer(int number, int window, int periodMs) {
     TopWindow* parent = FindWindow(window);
     if (parent == nullptr) return;
     Timers().Release(number);
-    auto* timer = new QTimer(parent);
-    // Faces land on the tick: a coarse timer could slip them by several milliseconds.
-    timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QTimer::timeout,
-                     [number, window] { PostEvent({EventKind::Timer, number, window, Activity::None}); });
-    timer->start(periodMs);
+    auto* timer = new PhasedTimer(std::chrono::milliseconds(periodMs),
+                                  [number, window] { PostEvent({EventKind::Timer, number, window, Activity::None}); },
+                                  parent);
     Timers().Put(number, timer);
+}
+
+void SetWindowTimerAwake(int number, bool awake) {
+    if (PhasedTimer* timer = Lookup(Timers(), number)) timer->SetAwake(awake);
 }
 
 void ReleaseWidgets() { Widgets().ReleaseAll(); }

@@ -29,8 +29,12 @@ void CreateButton(int number, int window, Rect rect, std::string_view text);
 void ResizeWidget(int number, Rect rect);
 bool WidgetExists(int number);
 
-// A repeating timer on a window: every period posts a timer event carrying the timer's number.
+// A repeating timer on a window: every period posts a timer event carrying the timer's number. Its
+// ticks fall on the schedule of its start, k periods later, for as long as it lives.
 void StartWindowTimer(int number, int window, int periodMs);
+// A timer nobody needs can sleep: asleep it posts nothing and never wakes the process. Awake again,
+// it ticks on the schedule it kept before, as if it had never slept.
+void SetWindowTimerAwake(int number, bool awake);
 
 void ReleaseWidgets();
 // Releases the windows together with their timers and any widget still inside them.

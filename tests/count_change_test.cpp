@@ -7,6 +7,7 @@
 #include "support/program_fixture.h"
 #include "support/tray_reading.h"
 #include "platform/drawing.h"
+#include "platform/windows.h"
 #include "state/program_state.h"
 
 namespace {
@@ -101,6 +102,28 @@ TEST_F(CountChange, ARollGoesOnWhenTheNewCountIsAboveWhatItRevealed) {
     EXPECT_EQ(RevealX, 0);
     shown = TrayShows();
     for (int slot = 2; slot < 5; ++slot) EXPECT_GE(shown[slot], 1) << slot;
+}
+
+int PendingTicks() {
+    int ticks = 0;
+    for (platform::Event e = platform::FetchEvent(); e.kind != platform::EventKind::None; e = platform::FetchEvent()) {
+        ticks += e.kind == platform::EventKind::Timer;
+    }
+    return ticks;
+}
+
+// The real reveal timer: asleep between rolls it brings nothing; awake, its ticks go on under the
+// count prompt, and those that fall while the prompt holds the roll wait as one.
+TEST_F(CountChange, TheTimerSleepsAtRestAndItsTicksUnderThePromptWaitAsOne) {
+    Start("3");
+    platform::SetWindowTimerAwake(RevealTimer, false);  // as the loop leaves it at rest
+    Pump(700);  // two periods and more
+    EXPECT_EQ(PendingTicks(), 0) << "a sleeping timer ticked";
+    Launch();
+    platform::SetWindowTimerAwake(RevealTimer, Rolling == 1);  // as the loop sets it after LAUNCH
+    AnswerNextPrompt("5", PromptExit::OkButton, [] { Pump(700); });  // two ticks and more
+    DispatchEvent({platform::EventKind::Widget, ChangeCountButton, MainWindow, platform::Activity::Click});
+    EXPECT_EQ(PendingTicks(), 1);
 }
 
 TEST_F(CountChange, ARollEndsWhenTheNewCountIsNotAboveWhatItRevealed) {

@@ -3,6 +3,7 @@
 Everything is driven as a user would: real key presses and clicks through xdotool, window properties
 read with xprop and xwininfo, pixels read back from the screen with ImageMagick's import.
 """
+import ctypes
 import os
 import re
 import shutil
@@ -31,6 +32,36 @@ def wait_until(condition, timeout=10.0, step=0.02, what="condition"):
     raise AssertionError(f"timed out waiting for {what}")
 
 
+class ProbeWindow:
+    """A tiny window of the test's own, made through libX11 directly, to see the window manager at work."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+        self.x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
+            [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+        for name in ("XMapWindow", "XDestroyWindow"):
+            getattr(self.x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
+        self.x11.XFlush.argtypes = self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.connection = self.x11.XOpenDisplay(display.encode())
+        if not self.connection:
+            raise RuntimeError(f"cannot connect to {display}")
+        root = self.x11.XDefaultRootWindow(self.connection)
+        self.id = self.x11.XCreateSimpleWindow(self.connection, root, 0, 0, 8, 8, 0, 0, 0)
+        self.x11.XStoreName(self.connection, self.id, b"tumblora-e2e-probe")
+        self.x11.XMapWindow(self.connection, self.id)
+        self.x11.XFlush(self.connection)
+
+    def close(self):
+        self.x11.XDestroyWindow(self.connection, self.id)
+        self.x11.XCloseDisplay(self.connection)
+
+
 class Desktop:
     """Xvfb with openbox on a display of its own, torn down with everything started on it."""
 
@@ -52,9 +83,31 @@ class Desktop:
         self.env.pop("QT_QPA_PLATFORM", None)
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.x("xprop", "-root", check=False),
-                   what="openbox")
         self.screen = screen
+        self.wait_for_window_manager()
+
+    def wait_for_window_manager(self, timeout=20.0):
+        """Until openbox manages windows. Announcing itself on the root window is not enough: a window
+        mapped during its start-up may stay unmapped for good. So probe windows are mapped, each
+        given a moment, until one gets framed; then a client's window will be too."""
+        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.x("xprop", "-root", check=False),
+                   what="openbox to announce itself")
+        deadline = time.monotonic() + timeout
+        while True:
+            probe = ProbeWindow(self.display)
+            try:
+                wait_until(lambda: self.managed(hex(probe.id)), timeout=0.4, what="openbox to manage a probe window")
+                return
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise
+            finally:
+                probe.close()
+
+    def managed(self, wid):
+        """The window manager has taken the window in: it set its state and told the frame's size."""
+        state = self.x("xprop", "-id", wid, "WM_STATE", "_NET_FRAME_EXTENTS", check=False)
+        return "window state: Normal" in state and "_NET_FRAME_EXTENTS(CARDINAL) =" in state
 
     def x(self, *args, check=True):
         return run(*args, env=self.env, check=check)
@@ -197,8 +250,37 @@ class Tumblora:
     def start(self, answer):
         self.answer_prompt(answer)
         self.main_window()
-        time.sleep(0.3)  # let the window manager settle the frame
+        self.wait_settled()
         return self.window
+
+    def wait_settled(self):
+        """Until the main window is framed, viewable and holds the focus, as it is once the window
+        manager has taken it in."""
+        wait_until(lambda: self.desktop.managed(self.window) and
+                   "IsViewable" in self.desktop.x("xwininfo", "-id", self.window, check=False) and
+                   self.desktop.active_window() == self.window, what="the main window to be framed and active")
+
+    def handled_all_input(self):
+        """Clicks the second button and waits for its prompt: the program takes its events in order, so
+        once the prompt is up, everything sent before has been handled and drawn. The window goes to
+        the screen's corner first, out of the way of the prompt, which opens centred. Returns the prompt."""
+        self.desktop.x("xdotool", "windowmove", self.window, "0", "0")
+        wait_until(lambda: self.desktop.outer_geometry(self.window)[:2] == (0, 0), timeout=3, what="the move")
+        self.click_change()
+        return self.desktop.find_window("How Many Dices")
+
+    def main_thread_switches(self):
+        """How often the program's main thread has been switched out: still while the thread sleeps."""
+        with open(f"/proc/{self.process.pid}/task/{self.process.pid}/status") as status:
+            return sum(int(line.split()[1]) for line in status if "ctxt_switches" in line)
+
+    def wait_resting(self, timeout=15):
+        """Until the main thread sleeps through two reveal periods: no roll going on, input handled."""
+        def resting():
+            before = self.main_thread_switches()
+            time.sleep(0.65)
+            return self.main_thread_switches() == before
+        wait_until(resting, timeout, step=0, what="the program to rest")
 
     def click_launch(self):
         self.desktop.click_inner(self.window, 40, 141)

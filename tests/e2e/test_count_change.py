@@ -1,5 +1,4 @@
 """The second button on the real window: asked again, refitted where the user left it, on top again."""
-import time
 import unittest
 
 from desktop import DesktopTest, wait_until
@@ -13,19 +12,19 @@ class CountChangeTest(DesktopTest):
         wid = app.start("6")
         centred = self.desktop.outer_geometry(wid)[:2]
         self.desktop.x("xdotool", "windowmove", wid, "120", "90")
-        wait_until(lambda: self.desktop.outer_geometry(wid)[:2] != centred, timeout=3, what="the move")
-        time.sleep(0.3)
+        wait_until(lambda: self.desktop.outer_geometry(wid)[0] < 200, timeout=3, what="the move")
         x0, y0, w0, h0 = self.desktop.outer_geometry(wid)
-        self.assertLess(x0, 200)
 
         app.click_change()
         app.answer_prompt("2")
         wait_until(lambda: self.desktop.window_gone("How Many Dices"), what="the prompt to close")
         wid = app.main_window()
         wait_until(lambda: self.desktop.inner_geometry(wid)[2] == 256, what="the window to narrow")
-        time.sleep(0.3)
+        app.wait_settled()
+        # The frame may reach its place a moment after the narrowing; it must get there.
+        wait_until(lambda: self.desktop.outer_geometry(wid)[:2] == (x0, y0), timeout=3,
+                   what=f"the outer frame to keep its top-left corner {(x0, y0)}")
         x1, y1, w1, h1 = self.desktop.outer_geometry(wid)
-        self.assertEqual((x1, y1), (x0, y0), "the outer frame keeps its top-left corner")
         self.assertEqual(w0 - w1, 512)
         self.assertEqual(h1, h0)
         self.assertIn("_NET_WM_STATE_ABOVE", self.desktop.prop(wid, "_NET_WM_STATE"))
@@ -37,8 +36,8 @@ class CountChangeTest(DesktopTest):
         self.assertEqual(tray[2][2], DARK)
         self.assertTrue(any(px == (255, 255, 255) for row in tray[40:90] for px in row))
         self.desktop.click_inner(wid, 250, 141)
-        time.sleep(0.05)
-        self.assertTrue(all(px == DARK for px in app.tray()[64][140:250]), "the right half darkened by LAUNCH")
+        wait_until(lambda: all(px == DARK for px in app.tray()[64][140:250]), timeout=3,
+                   what="LAUNCH at the right end to darken the right half")
         self.desktop.close_through_wm(wid)
         self.assertEqual(app.wait_exit(), 0)
 

@@ -130,25 +130,38 @@ class WaylandAloneTest(DesktopTest):
                     process.wait()
         super().tearDown()
 
-    def test_it_still_runs_asks_opens_its_window_and_rolls(self):
-        # libwayland-client writes every request and event to the log: the only way to see the
-        # program's surfaces from outside the compositor.
+    def start_on_wayland(self):
+        """The program with the compositor as its only display. libwayland-client writes every request
+        and event to the log: the only way to see the program's surfaces from outside the compositor.
+        Returns the program and a function that reads the log."""
         log_path = os.path.join(self.desktop.tmp, "wayland.log")
         env = {k: v for k, v in self.desktop.env.items() if k != "DISPLAY"}
         env.update(WAYLAND_DISPLAY="wayland-tumblora", WAYLAND_DEBUG="client",
                    ALSOFT_DRIVERS="tumblora-no-such-backend")
         with open(log_path, "w") as log:
-            app = self.app = subprocess.Popen([BINARY], env=env, stdout=log, stderr=log)
+            self.app = subprocess.Popen([BINARY], env=env, stdout=log, stderr=log)
 
         def read_log():
             with open(log_path, errors="replace") as log:
                 return log.read()
+        return self.app, read_log
 
-        def focused(title):
-            text = read_log()
-            at = text.find(f'set_title("{title}")')
-            return at >= 0 and re.search(r"wl_keyboard@\d+\.enter\(", text[at:])
+    @staticmethod
+    def focused(read_log, title):
+        text = read_log()
+        at = text.find(f'set_title("{title}")')
+        return at >= 0 and re.search(r"wl_keyboard@\d+\.enter\(", text[at:])
 
+    def test_the_compositor_going_away_ends_it_with_status_1(self):
+        app, read_log = self.start_on_wayland()
+        wait_until(lambda: self.focused(read_log, "How Many Dices"), what="the prompt to take the keyboard")
+        self.weston.kill()
+        self.weston.wait()
+        self.assertEqual(app.wait(2), 1)
+
+    def test_it_still_runs_asks_opens_its_window_and_rolls(self):
+        app, read_log = self.start_on_wayland()
+        focused = lambda title: self.focused(read_log, title)
         wait_until(lambda: focused("How Many Dices"), what="the prompt to take the keyboard")
         # The keys go to the compositor's own X window: it must hold the X focus first.
         wait_until(lambda: "Weston" in self.desktop.x("xprop", "-id", self.desktop.active_window() or "0",

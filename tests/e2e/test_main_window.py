@@ -1,5 +1,4 @@
 """The prompt, the main window and closing it, on a real X server with a real window manager."""
-import time
 import unittest
 
 from desktop import DesktopTest, wait_until
@@ -30,8 +29,8 @@ class MainWindowTest(DesktopTest):
                 wid = app.start(answer)
                 _, _, inner_w, inner_h = self.desktop.inner_geometry(wid)
                 self.assertEqual((inner_w, inner_h), (width, 178))
-                x, y, w, h = self.desktop.outer_geometry(wid)
-                self.assertEqual((x, y), self.centred_origin(w, h))
+                wait_until(lambda: (g := self.desktop.outer_geometry(wid))[:2] == self.centred_origin(*g[2:]),
+                           timeout=3, what="the window to sit centred")
                 self.assertIn("_NET_WM_STATE_ABOVE", self.desktop.prop(wid, "_NET_WM_STATE"))
                 self.assertEqual(self.desktop.size_hints(wid), ((width, 178), (width, 178)))
                 self.assertEqual(self.desktop.prop(wid, "WM_NAME").split("=", 1)[1].strip(), '"Tumblora"')
@@ -72,7 +71,10 @@ class MainWindowTest(DesktopTest):
         app = self.launch()
         wid = app.start("6")
         app.click_launch()
-        time.sleep(0.5)
+        x, y, _, _ = self.desktop.inner_geometry(wid)
+        # Some faces shown, the last slot still dark: the roll is going on.
+        wait_until(lambda: (row := self.desktop.grab(x, y + 64, 768, 1)[0]) and row[64] != DARK and row[704] == DARK,
+                   timeout=5, step=0.05, what="the roll to be under way")
         self.desktop.close_through_wm(wid)
         self.assertEqual(app.wait_exit(), 0)
 
@@ -85,10 +87,10 @@ class MainWindowTest(DesktopTest):
         for button in (1, 3, 4, 5):
             self.desktop.click_inner(wid, 150, 64, button)
         self.desktop.x("xdotool", "click", "--repeat", "2", "1")
-        time.sleep(0.4)
+        self.assertTrue(self.desktop.window_gone("How Many Dices"))
+        app.handled_all_input()
         self.assertEqual(app.tray(), before)
         self.assertIsNone(app.process.poll())
-        self.assertTrue(self.desktop.window_gone("How Many Dices"))
 
     def test_a_prompt_from_the_window_suspends_it_and_gives_it_back(self):
         app = self.launch()
@@ -99,7 +101,6 @@ class MainWindowTest(DesktopTest):
         self.assertNotIn("_NET_WM_STATE_ABOVE", self.desktop.prop(wid, "_NET_WM_STATE"))
         self.assertIn("IsViewable", self.desktop.x("xwininfo", "-id", wid))
         app.click_launch()  # the window takes no input while the prompt is open
-        time.sleep(0.3)
         app.answer_prompt("3")
         wait_until(lambda: self.desktop.window_gone("How Many Dices"), what="the prompt to close")
         wid_after = app.main_window()
@@ -107,7 +108,7 @@ class MainWindowTest(DesktopTest):
         wait_until(lambda: "_NET_WM_STATE_ABOVE" in self.desktop.prop(wid, "_NET_WM_STATE"),
                    what="stay-on-top to come back")
         # Had the click come through, a roll would have followed: the banner would be gone.
-        time.sleep(1.2)
+        app.handled_all_input()
         self.assertEqual(app.tray(), banner)
 
 

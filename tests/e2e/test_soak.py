@@ -8,7 +8,6 @@ exit with status 0. The short run is part of the test command; the long one is
 """
 import os
 import random
-import time
 import unittest
 
 from desktop import DesktopTest, Tumblora, wait_until
@@ -74,7 +73,7 @@ class SoakTest(DesktopTest):
         self.assertIsNone(app.process.poll(), "Tumblora died during the soak")
 
     def settled_resident_kib(self, app):
-        time.sleep(2.2)  # the last roll and its sound are over
+        app.wait_resting()  # the last roll is over and its input handled
         return resident_kib(app.process.pid)
 
     def test_clicks_and_count_changes_never_kill_it_nor_grow_it(self):
@@ -109,10 +108,9 @@ class SoakTest(DesktopTest):
         grown = self.settled_resident_kib(app) - baseline
         # The bursts' clicks do reach LAUNCH: one alone, on a quiet tray, gives a whole roll of six faces.
         self.desktop.x("xdotool", "mousemove", "--window", app.window, "40", "141", "click", "--delay", "0", "1")
-        time.sleep(6 * 0.3 + 0.4)
         x, y, _, _ = self.desktop.inner_geometry(app.window)
-        ground = self.desktop.grab(x, y + 10, 6 * 128, 1)[0][64::128]
-        self.assertTrue(all(pixel != (17, 17, 17) for pixel in ground), f"slots after a lone roll: {ground}")
+        wait_until(lambda: all(pixel != (17, 17, 17) for pixel in self.desktop.grab(x, y + 10, 6 * 128, 1)[0][64::128]),
+                   timeout=10, step=0.1, what="all six slots to show a face after a lone roll")
         print(f"\nsoak: {clicks} clicks, {changes} count changes; resident {baseline} KiB after warm-up, "
               f"{grown:+d} KiB at the end", flush=True)
         self.assertLess(grown, 1024, f"resident memory grew by {grown} KiB after warm-up")

@@ -8,7 +8,6 @@ far the output has got: that places each click in the recording.
 import os
 import struct
 import subprocess
-import time
 import unittest
 
 from desktop import DesktopTest, face_cells, wait_until
@@ -101,6 +100,11 @@ class SoundTest(DesktopTest):
         app.click_launch()
         return before, self.recording.frames_so_far()
 
+    def wait_played(self, click, seconds):
+        """Until the recording has gone `seconds` past the click: the output writes in step with real time."""
+        wait_until(lambda: self.recording.frames_so_far() >= click[1] + int(seconds * RATE), timeout=10,
+                   step=0.005, what=f"{seconds} s of recording after the click")
+
     def close_and_read(self, app):
         self.desktop.close_through_wm(app.window)
         self.assertEqual(app.wait_exit(), 0)
@@ -155,7 +159,7 @@ class SoundTest(DesktopTest):
         app.start("6")
         clicks = [self.click_launch(app)]
         for pause in (0.4, 0.25):  # into the first burst of clicks, then into the restarted clip's own
-            time.sleep(pause)
+            self.wait_played(clicks[-1], pause)
             clicks.append(self.click_launch(app))
         wait_until(lambda: self.recording.frames_so_far() > clicks[-1][1] + self.clip_frames + RATE // 2,
                    timeout=10, what="the clip's length of recording")
@@ -176,7 +180,7 @@ class SoundTest(DesktopTest):
         app = self.launch_recorded()
         app.start("5")
         click = self.click_launch(app)
-        time.sleep(0.2)
+        self.wait_played(click, 0.2)
         app.click_change()
         app.answer_prompt("2")
         wid = app.main_window()
@@ -197,7 +201,7 @@ class SoundTest(DesktopTest):
         app = self.launch_recorded()
         app.start("4")
         click = self.click_launch(app)
-        time.sleep(0.5)
+        self.wait_played(click, 0.5)
         recorded = self.close_and_read(app)
 
         starts = self.starts(recorded)
@@ -211,22 +215,40 @@ class SoundTest(DesktopTest):
                           "the clip sounded unchanged until the program ended")
 
     def test_without_an_output_rolls_in_silence_and_says_nothing(self):
-        app = self.launch({"ALSOFT_DRIVERS": "tumblora-no-such-backend"})
-        app.start("2")
-        app.click_launch()
-        time.sleep(2 * 0.3 + 0.4)
-        tray = app.tray()
+        # OpenAL's complaint about the missing device, and ALSA's about a card it cannot find, stay off
+        # the terminal; a log the user asked for is still written.
+        alsa_without_card = os.path.join(self.desktop.tmp, "asound.conf")
+        with open(alsa_without_card, "w") as f:
+            f.write('pcm.!default { type plug slave.pcm "tumblora-no-such-card" }\n')
+        alsa = {"ALSOFT_DRIVERS": "alsa", "ALSA_CONFIG_PATH": alsa_without_card}
         faces = face_cells()
-        for k in range(2):
-            square = [row[k * 128:(k + 1) * 128] for row in tray]
-            self.assertIn(square, faces, f"die {k + 1} shows a whole face")
-        visible = self.desktop.x("xdotool", "search", "--onlyvisible", "--name", ".", check=False).split()
-        titles = {self.desktop.x("xdotool", "getwindowname", w, check=False).strip() for w in visible}
-        self.assertEqual(titles - {""}, {"Tumblora"}, "no other window, no message")
-        self.desktop.close_through_wm(app.window)
-        self.assertEqual(app.wait_exit(), 0)
-        self.assertEqual(app.output(), "", "nothing printed")
+        for what, env, printed in (
+                ("no audio backend", {"ALSOFT_DRIVERS": "tumblora-no-such-backend"}, None),
+                ("ALSA without a card", alsa, None),
+                ("ALSA without a card, OpenAL's errors asked for", dict(alsa, ALSOFT_LOGLEVEL="1"), "AL lib: (EE)")):
+            with self.subTest(what):
+                app = self.launch(env)
+                app.start("2")
+                app.click_launch()
 
+                def both_dice_show_faces():
+                    tray = app.tray()
+                    return all([row[k * 128:(k + 1) * 128] for row in tray] in faces for k in range(2))
+
+                wait_until(both_dice_show_faces, timeout=5, step=0.1, what="both dice to show a whole face")
+                visible = self.desktop.x("xdotool", "search", "--onlyvisible", "--name", ".", check=False).split()
+                titles = {self.desktop.x("xdotool", "getwindowname", w, check=False).strip() for w in visible}
+                self.assertEqual(titles - {""}, {"Tumblora"}, "no other window, no message")
+                self.desktop.close_through_wm(app.window)
+                self.assertEqual(app.wait_exit(), 0)
+                output = app.output()
+                self.assertNotIn("ALSA lib", output)
+                if printed is None:
+                    self.assertEqual(output, "", "nothing printed")
+                else:
+                    self.assertEqual([line for line in output.splitlines() if not line.startswith(printed)], [],
+                                     "only the log asked for")
+                    self.assertIn(printed, output)
 
 if __name__ == "__main__":
     unittest.main()
