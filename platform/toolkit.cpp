@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/accessibility.h"
 #include "platform/internal.h"
 #include "platform/windows.h"
 
@@ -185,6 +186,7 @@ std::string StartToolkit() {
     QGuiApplication::setDesktopFileName(QStringLiteral("tumblora"));
     Application() = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallAccessibleRoles();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const double dpi = screen->logicalDotsPerInchY();
         if (dpi > 0) DpiY() = static_cast<int>(std::lround(dpi));
