@@ -330,6 +330,9 @@ def main():
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--startup-runs", type=int, default=31)
     parser.add_argument("--start-runs", type=int, default=15, help="extra starts of each program, alternated")
+    parser.add_argument("--a11y-bus", action="store_true",
+                        help="run every program on a private D-Bus session with the accessibility bus on, as a "
+                             "screen reader leaves it")
     args = parser.parse_args()
     args.tumblora = os.path.join(args.build, "app", "tumblora")
     args.bare = os.path.join(args.build, "bench", "bare_qt", "bare_qt")
@@ -339,6 +342,11 @@ def main():
     ours, silent, resting, bare = [], [], [], []
     starts = {"bare": [], "bare_text": [], "ours": [], "silent": []}
     desktop = Desktop()
+    session = None
+    if args.a11y_bus:
+        from a11y_session import A11ySession
+        session = A11ySession(desktop.env)
+        desktop.env = session.env
     workdir = tempfile.mkdtemp(prefix="tumblora-bench-")
     null_config = os.path.join(workdir, "alsoft-null.conf")
     with open(null_config, "w") as f:
@@ -365,6 +373,8 @@ def main():
                                              dict(desktop.env, ALSOFT_CONF=wave_config)))
             starts["silent"].append(start_only(watcher, [args.tumblora], "How Many Dices", silent_env))
     finally:
+        if session:
+            session.close()
         desktop.close()
         subprocess.run(["rm", "-rf", workdir])
     work = startup_work(args)
@@ -422,6 +432,7 @@ def main():
         Row("startup work, together", "ms", pick(work, "total_ms"), None, "<= 10 ms", below(10), digits=2),
     ]
     print(f"Machine: {machine()}")
+    print("Accessibility bus: on, no screen reader listening." if args.a11y_bus else "Accessibility bus: off.")
     print(f"{args.runs} sessions of each program, {args.runs * args.rolls} measured rolls of six dice, "
           f"{args.startup_runs} startup-work runs; median (min-max).")
     print_table(rows)

@@ -102,6 +102,12 @@ void ShowWindow(int number) {
     ReassertStayOnTop(window);
     window->raise();
     window->activateWindow();
+    // Hidden and shown again within one handler, the window keeps the display's keyboard focus, so
+    // the toolkit is told of no new activation; but hiding made it forget the window was active, and
+    // screen readers would then find no focused button. Tell it again.
+    if (QGuiApplication::focusWindow() == window->windowHandle() && QApplication::activeWindow() != window) {
+        QApplication::setActiveWindow(window);
+    }
 }
 
 void ResizeWindowInnerWidth(int number, int innerWidth) {

@@ -105,10 +105,6 @@ class Reader:
         for i in range(desktop.get_child_count()):
             app = desktop.get_child_at_index(i)
             if app is not None and app.get_name() == name:
-                # The toolkit reuses an object's number for a new object once the old one is gone (a
-                # closed prompt): a cached reading could describe the old one. Read everything afresh.
-                app.set_cache_mask(self.Atspi.Cache.NONE)
-                app.clear_cache()
                 return app
         return None
 
