@@ -7,11 +7,10 @@ import os
 import re
 import signal
 import subprocess
-import time
 import unittest
 
 from a11y_session import A11ySession, Reader
-from desktop import BINARY, Desktop, Tumblora, face_cells, wait_until
+from desktop import BINARY, Desktop, Tumblora, face_cells
 
 DARK = (17, 17, 17)
 NAME = "object:property-change:accessible-name"
