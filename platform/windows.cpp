@@ -102,9 +102,9 @@ void ShowWindow(int number) {
     ReassertStayOnTop(window);
     window->raise();
     window->activateWindow();
-    // Hidden and shown again within one handler, the window keeps the display's keyboard focus, so
-    // the toolkit is told of no new activation; but hiding made it forget the window was active, and
-    // screen readers would then find no focused button. Tell it again.
+    // Hidden and shown again within one handler, the window is still the toolkit's focused window, so
+    // no new activation reaches the widgets; but hiding made them forget the window was active, and
+    // screen readers would find no focused button (keys still reach it). Tell them again.
     if (QGuiApplication::focusWindow() == window->windowHandle() && QApplication::activeWindow() != window) {
         QApplication::setActiveWindow(window);
     }
