@@ -36,4 +36,5 @@ void ChangeDiceCount() {
     platform::ResizeWidget(ChangeCountButton, ChangeCountButtonRect(TrayWidth));
     DrawBanner();
     platform::ShowWindow(MainWindow);
+    platform::FocusWidget(LaunchButton);
 }

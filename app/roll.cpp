@@ -4,6 +4,7 @@
 #include "chance/clock_seed.h"
 #include "chance/face_draw.h"
 #include "draw/faces.h"
+#include "draw/tray_words.h"
 #include "media/media.h"
 #include "platform/drawing.h"
 #include "state/object_numbers.h"
@@ -18,6 +19,7 @@ void LaunchDice() {
     platform::OpenDrawing(TrayCanvas);
     platform::FillBox(0, 0, TrayWidth, kFaceSize, kTrayColour);
     platform::CloseDrawing();
+    TellTrayCleared();
     PlayRollSound();
     // A LAUNCH during a roll keeps the counters: the reveal goes on in the next slot.
     Rolling = 1;
@@ -28,6 +30,7 @@ void RevealStep() {
     platform::OpenDrawing(TrayCanvas);
     const int value = DrawFaceValue();
     DrawFace(value, RevealX);
+    TellFaceShown(value, RevealX);
     RevealX = RevealX + kFaceSize;
     platform::CloseDrawing();
     if (RevealedCount == DiceCount) {

@@ -25,6 +25,8 @@ void OpenMainWindow() {
     platform::CreateButton(LaunchButton, MainWindow, LaunchButtonRect(TrayWidth), "LAUNCH");
     platform::CreateButton(ChangeCountButton, MainWindow, ChangeCountButtonRect(TrayWidth),
                            "CHANGE NUMBER OF DICES");
+    // Space or Enter rolls as soon as the window is up.
+    platform::FocusWidget(LaunchButton);
 }
 
 }  // namespace

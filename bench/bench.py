@@ -374,6 +374,9 @@ def main():
     parser.add_argument("--startup-runs", type=int, default=31)
     parser.add_argument("--start-runs", type=int, default=15, help="extra starts of each program, alternated")
     parser.add_argument("--wake-seconds", type=float, default=60.0, help="how long wake-ups at rest are counted")
+    parser.add_argument("--a11y-bus", action="store_true",
+                        help="run every program on a private D-Bus session with the accessibility bus on, as a "
+                             "screen reader leaves it")
     args = parser.parse_args()
     args.tumblora = os.path.join(args.build, "app", "tumblora")
     args.bare = os.path.join(args.build, "bench", "bare_qt", "bare_qt")
@@ -383,6 +386,11 @@ def main():
     ours, silent, resting, bare, bare_audio = [], [], [], [], []
     starts = {"bare": [], "bare_text": [], "bare_audio": [], "ours": [], "silent": []}
     desktop = Desktop()
+    session = None
+    if args.a11y_bus:
+        from a11y_session import A11ySession
+        session = A11ySession(desktop.env)
+        desktop.env = session.env
     workdir = tempfile.mkdtemp(prefix="tumblora-bench-")
     null_config = os.path.join(workdir, "alsoft-null.conf")
     with open(null_config, "w") as f:
@@ -419,6 +427,8 @@ def main():
             starts["silent"].append(start_only(watcher, [args.tumblora], "How Many Dices", silent_env))
         wake = wake_up_sessions(args, desktop, watcher, resting_env)
     finally:
+        if session:
+            session.close()
         desktop.close()
         subprocess.run(["rm", "-rf", workdir])
     work = startup_work(args)
@@ -482,6 +492,7 @@ def main():
         Row("startup work, together", "ms", pick(work, "total_ms"), None, "<= 10 ms", below(10), digits=2),
     ]
     print(f"Machine: {machine()}")
+    print("Accessibility bus: on, no screen reader listening." if args.a11y_bus else "Accessibility bus: off.")
     print(f"{args.runs} sessions of each program, {args.runs * args.rolls} measured rolls of six dice, "
           f"{args.startup_runs} startup-work runs; median (min-max).")
     print_table(rows)

@@ -2,7 +2,7 @@
 # Builds Tumblora with its benchmark programs in build-bench/ (or $BENCH_BUILD_DIR) and prints one
 # table of figures: the real executable on a private Xvfb + openbox desktop beside a bare Qt program.
 # Extra arguments go to bench/bench.py (--runs, --rolls, --idle-seconds, --start-runs, --startup-runs,
-# --wake-seconds).
+# --wake-seconds, --a11y-bus).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -2,6 +2,7 @@
 
 #include "chance/clock_seed.h"
 #include "chance/face_draw.h"
+#include "draw/tray_words.h"
 #include "platform/drawing.h"
 #include "platform/fonts.h"
 #include "state/object_numbers.h"
@@ -41,6 +42,7 @@ void DrawBanner() {
         platform::DrawText(TrayWidth / 2 - text.width / 2, kTrayHeight / 2 - text.height / 2, kBannerText,
                            kTextColour, kTrayColour);
         platform::CloseDrawing();
+        TellBannerShown();
         return;
     }
 }

@@ -53,8 +53,11 @@ public:
         setWindowTitle(title);
         auto* layout = new QVBoxLayout(this);
         layout->setSizeConstraint(QLayout::SetFixedSize);
-        layout->addWidget(new QLabel(prompt, this));
+        auto* label = new QLabel(prompt, this);
+        layout->addWidget(label);
         field_ = new QLineEdit(initial, this);
+        // The prompt names the field, so a screen reader reads the question with it.
+        label->setBuddy(field_);
         layout->addWidget(field_);
         // The box's own standard OK would look up an icon theme for its icon, a fair share of the
         // time from start to prompt; the same text in the accepting role lays out the same way.

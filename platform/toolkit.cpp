@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/accessibility.h"
 #include "platform/internal.h"
 #include "platform/windows.h"
 
@@ -222,6 +223,7 @@ std::string StartToolkit() {
     ToolkitMessageHandler = qInstallMessageHandler(&OnToolkitMessage);
     static const bool exitCheckRegistered = std::atexit(&EndAtExitIfDisplayLost) == 0;
     (void)exitCheckRegistered;
+    InstallAccessibleRoles();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const double dpi = screen->logicalDotsPerInchY();
         if (dpi > 0) DpiY() = static_cast<int>(std::lround(dpi));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -41,6 +42,24 @@ T* Lookup(Registry<QPointer<T>>& registry, int number) {
     QPointer<T>* found = registry.Find(number);
     return found == nullptr ? nullptr : found->data();
 }
+
+// Outside a dialog a push button ignores Enter; a keyboard user expects it to press the button as
+// Space does.
+class PushButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (enter && plain) {
+            if (!event->isAutoRepeat()) click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
 
 constexpr Qt::WindowFlags kMainWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -83,6 +102,12 @@ void ShowWindow(int number) {
     ReassertStayOnTop(window);
     window->raise();
     window->activateWindow();
+    // Hidden and shown again within one handler, the window is still the toolkit's focused window, so
+    // no new activation reaches the widgets; but hiding made them forget the window was active, and
+    // screen readers would find no focused button (keys still reach it). Tell them again.
+    if (QGuiApplication::focusWindow() == window->windowHandle() && QApplication::activeWindow() != window) {
+        QApplication::setActiveWindow(window);
+    }
 }
 
 void ResizeWindowInnerWidth(int number, int innerWidth) {
@@ -112,7 +137,7 @@ void CreateButton(int number, int window, Rect rect, std::string_view text) {
     TopWindow* parent = FindWindow(window);
     if (parent == nullptr) return;
     Widgets().Release(number);
-    auto* button = new QPushButton(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), parent);
+    auto* button = new PushButton(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), parent);
     button->setGeometry(rect.x, rect.y, rect.width, rect.height);
     button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked,
@@ -130,6 +155,11 @@ void ResizeWidget(int number, Rect rect) {
 }
 
 bool WidgetExists(int number) { return Lookup(Widgets(), number) != nullptr; }
+
+void FocusWidget(int number) {
+    // Not a keyboard reason (Tab, a shortcut): those would make the style draw the focus frame.
+    if (QWidget* widget = Lookup(Widgets(), number)) widget->setFocus(Qt::ActiveWindowFocusReason);
+}
 
 QWidget* FindWidget(int number) { return Lookup(Widgets(), number); }
 

@@ -23,7 +23,11 @@ bool WindowExists(int number);
 // keyboard focus, and pointer activity over it posts widget events carrying its number.
 void CreateCanvas(int number, int window, Rect rect);
 // A push button in the desktop's default font; a click posts a widget event carrying its number.
+// With the keyboard focus, Space and Enter press it.
 void CreateButton(int number, int window, Rect rect, std::string_view text);
+// Gives a widget the keyboard focus as a window's first focus is given: no focus frame is drawn until
+// the user moves the focus with the keyboard.
+void FocusWidget(int number);
 // Moves and resizes a widget; a canvas's picture is rebuilt at the new size, white, with the old
 // picture kept in its top-left corner.
 void ResizeWidget(int number, Rect rect);

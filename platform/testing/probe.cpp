@@ -51,6 +51,12 @@ std::string WidgetText(int number) {
     return button == nullptr ? std::string() : button->text().toStdString();
 }
 
+AccessibleWords WidgetAccessibleWords(int number) {
+    QWidget* widget = FindWidget(number);
+    if (widget == nullptr) return {};
+    return {widget->accessibleName().toStdString(), widget->accessibleDescription().toStdString()};
+}
+
 bool WidgetAcceptsFocus(int number) {
     QWidget* widget = FindWidget(number);
     return widget != nullptr && widget->focusPolicy() != Qt::NoFocus;

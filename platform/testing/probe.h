@@ -25,6 +25,12 @@ std::optional<WindowLook> LookAtWindow(int number);
 std::optional<Rect> WidgetGeometry(int number);
 std::string WidgetText(int number);
 bool WidgetAcceptsFocus(int number);
+// What a screen reader reads for a widget: the name and description the program gave it.
+struct AccessibleWords {
+    std::string name;
+    std::string description;
+};
+AccessibleWords WidgetAccessibleWords(int number);
 // The object number of the widget that has the keyboard focus, or 0.
 int FocusedWidget();
 

@@ -1,0 +1,73 @@
+#include "draw/tray_words.h"
+
+#include <array>
+#include <string>
+
+#include "platform/accessibility.h"
+#include "state/object_numbers.h"
+#include "state/program_state.h"
+
+namespace {
+
+constexpr int kSlotWidth = 128;
+constexpr int kBlank = 0;
+
+// The face in each slot since the tray was last cleared, or kBlank. A roll cut short by LAUNCH goes on
+// in a later slot, so blank slots can stand before a face.
+std::array<int, 6> ShownFaces{};
+
+std::string FaceList() {
+    int last = -1;
+    for (int slot = 0; slot < static_cast<int>(ShownFaces.size()); ++slot) {
+        if (ShownFaces[slot] != kBlank) last = slot;
+    }
+    std::string words;
+    for (int slot = 0; slot <= last; ++slot) {
+        if (slot > 0) words += ", ";
+        words += ShownFaces[slot] == kBlank ? "blank" : std::to_string(ShownFaces[slot]);
+    }
+    return words;
+}
+
+int FacesShown() {
+    int count = 0;
+    for (const int face : ShownFaces) count += face != kBlank ? 1 : 0;
+    return count;
+}
+
+int Total() {
+    int total = 0;
+    for (const int face : ShownFaces) total += face;
+    return total;
+}
+
+void ClearShownFaces() { ShownFaces.fill(kBlank); }
+
+}  // namespace
+
+void TellBannerShown() {
+    ClearShownFaces();
+    const std::string dice = DiceCount == 1 ? "1 die" : std::to_string(DiceCount) + " dice";
+    platform::DescribeWidget(TrayCanvas, dice + ", ready to roll", "");
+    platform::WithdrawAnnouncement(MainWindow);
+}
+
+void TellTrayCleared() {
+    ClearShownFaces();
+    platform::DescribeWidget(TrayCanvas, "Rolling: 0 of " + std::to_string(DiceCount) + " shown", "");
+    platform::WithdrawAnnouncement(MainWindow);
+}
+
+void TellFaceShown(int value, int x) {
+    const int slot = x / kSlotWidth;
+    if (x >= 0 && x < TrayWidth && slot < static_cast<int>(ShownFaces.size())) ShownFaces[slot] = value;
+    if (RevealedCount < DiceCount) {
+        platform::DescribeWidget(TrayCanvas, "Rolling: " + std::to_string(FacesShown()) + " of " +
+                                                 std::to_string(DiceCount) + " shown: " + FaceList(), "");
+        return;
+    }
+    const std::string faces = "Dice: " + FaceList();
+    const std::string total = "Total " + std::to_string(Total());
+    platform::DescribeWidget(TrayCanvas, faces, total);
+    platform::Announce(MainWindow, faces + ". " + total + ".");
+}
