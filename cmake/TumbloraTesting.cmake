@@ -1,9 +1,12 @@
 # tumblora_add_gtest(<target> SOURCES <files...> LIBS <libraries...> [OFFSCREEN])
 # Builds one GoogleTest program and registers each of its tests with CTest.
 # OFFSCREEN runs it on Qt's offscreen platform, so real widgets work without an X server.
+# The tests are listed when CTest runs them, not at build time, so that building never starts a
+# test program and never depends on the environment it is started from.
 if(TUMBLORA_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
   include(GoogleTest)
 endif()
 
@@ -18,5 +21,5 @@ function(tumblora_add_gtest target)
   if(T_OFFSCREEN)
     set(env "QT_QPA_PLATFORM=offscreen")
   endif()
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120)
 endfunction()

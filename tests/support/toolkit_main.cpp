@@ -1,5 +1,6 @@
-// Test entry for tests that need the real toolkit: starts it once (on the offscreen platform unless
-// a display is asked for) and keeps it for every test of the program.
+// Test entry for tests that need the real toolkit: starts it once and keeps it for every test of the
+// program. Always on the offscreen platform, whatever the caller's environment names: listing or
+// running these tests never needs a display, and every run draws the same pixels.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +8,7 @@
 #include "platform/toolkit.h"
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     testing::InitGoogleTest(&argc, argv);
     const std::string failure = platform::StartToolkit();
     if (!failure.empty()) {
