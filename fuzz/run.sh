@@ -51,6 +51,9 @@ targets=(
 # that lets a few bytes claim gigabytes fails the run, while one plain allocation for the largest
 # picture the PNG decoder accepts (16384 x 16384 x 4 bytes) stays allowed.
 limits=(-rss_limit_mb=1536 -malloc_limit_mb=2048 -timeout=20)
+# The kept inputs are small files whose headers claim huge chunks or pictures: they must stay cheap,
+# so they run under a tighter bound that no picture-sized or chunk-sized block fits in.
+kept_limits=(-rss_limit_mb=512 -malloc_limit_mb=256 -timeout=20)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
@@ -70,7 +73,7 @@ for entry in "${targets[@]}"; do
 
   # Every kept input first, each once: a fixed fault must stay fixed.
   if compgen -G "$regressions/*" >/dev/null; then
-    if ! "$fuzzer" -runs=1 "${limits[@]}" "$regressions"/* >"$log" 2>&1; then
+    if ! "$fuzzer" -runs=1 "${kept_limits[@]}" "$regressions"/* >"$log" 2>&1; then
       echo "fuzz $name: a kept regression input fails again (log: $log)"
       tail -n 30 "$log"
       failed=1

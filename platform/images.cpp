@@ -44,23 +44,9 @@ void ReadFromBlock(png_structp png, png_bytep out, png_size_t length) {
 
 constexpr std::size_t kSignatureSize = 8;
 
-// libpng takes a chunk's stated length on trust: it allocates and clears a whole text chunk before
-// reading a byte of it, so 139 bytes claiming a 2 GB chunk would cost 2 GB. The whole file is in
-// memory, so a chunk that claims more than the block still holds is refused before libpng sees it.
-bool ChunksFitInBlock(const std::uint8_t* data, std::size_t size) {
-    constexpr std::size_t kFraming = 12;  // length, type and CRC around the chunk's data
-    std::size_t at = kSignatureSize;
-    while (at < size) {
-        if (size - at < kFraming) return false;
-        const std::size_t length = std::size_t{data[at]} << 24 | std::size_t{data[at + 1]} << 16 |
-                                   std::size_t{data[at + 2]} << 8 | std::size_t{data[at + 3]};
-        if (length > size - at - kFraming) return false;
-        // Whatever follows the end chunk is never read.
-        if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
-        at += kFraming + length;
-    }
-    return true;
-}
+// Deflate spends at least two bits on a run of 258 bytes, so no compressed byte stands for more than
+// 1032 bytes of pixel data.
+constexpr std::uint64_t kLargestDeflateRatio = 1032;
 
 void FailDecoding(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void IgnoreWarning(png_structp, png_const_charp) {}
@@ -72,7 +58,20 @@ bool ReadPicture(png_structp png, png_infop info, QImage* picture) {
     if (setjmp(png_jmpbuf(png))) return false;
 
     png_set_user_limits(png, kLargestSide, kLargestSide);
+    // Only the chunks the picture is made of are read. libpng takes any other chunk's stated length on
+    // trust and allocates and clears all of it before reading a byte (139 bytes claiming a 2 GB text
+    // chunk would cost 2 GB); skipped, a chunk is read through in small pieces and a false length
+    // runs into the end of the block.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
+
+    // The pixels must fit in what is left of the file: a header claiming a picture far larger than
+    // the data could hold is refused before memory is taken for it.
+    const auto* block = static_cast<const Block*>(png_get_io_ptr(png));
+    const std::uint64_t pixelBytes = std::uint64_t{png_get_image_width(png, info)} *
+                                     png_get_image_height(png, info) * png_get_bit_depth(png, info) *
+                                     png_get_channels(png, info) / 8;
+    if (pixelBytes / kLargestDeflateRatio > block->size - block->offset) png_error(png, "too little data");
 
     // Whatever the file holds, we want 8-bit RGB, plus alpha when it carries transparency.
     const int colourType = png_get_color_type(png, info);
@@ -114,10 +113,7 @@ bool ReadPicture(png_structp png, png_infop info, QImage* picture) {
 }  // namespace
 
 QImage DecodePng(const std::uint8_t* data, std::size_t size) {
-    if (data == nullptr || size < kSignatureSize || png_sig_cmp(data, 0, kSignatureSize) != 0 ||
-        !ChunksFitInBlock(data, size)) {
-        return {};
-    }
+    if (data == nullptr || size < kSignatureSize || png_sig_cmp(data, 0, kSignatureSize) != 0) return {};
 
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &FailDecoding,
                                              &IgnoreWarning);

@@ -375,6 +375,27 @@ TEST_F(PngDecoding, PicturesLargerThanTheLimitAreRefusedBeforeTheirPixelsAreRead
     }
 }
 
+TEST_F(PngDecoding, AHeaderClaimingMorePixelsThanTheDataCouldHoldIsRefusedYetTheDensestPicturesDecode) {
+    // Zero pixels compress as densely as deflate allows (about 1020 to 1): nearly the limit of what
+    // a byte can stand for, and still a real picture.
+    for (const bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
+        const PngPlan densest{4096, 256, 8, 6, interlaced, {}, {}, [](int, int) { return std::vector{0, 0, 0, 0}; }};
+        ASSERT_TRUE(Decode(kImage, MakePng(densest)));
+        EXPECT_EQ(platform::ImagePixel(kImage, 4095, 255), 0u);
+    }
+
+    // The largest picture accepted, 16384 x 16384 RGBA (1 GB of pixels), claimed over one row of them.
+    const Bytes row = MakePng({16384, 1, 8, 6, false, {}, {}, [](int, int) { return std::vector{0, 0, 0, 0}; }});
+    Bytes claim(row.begin(), row.begin() + 8);
+    Bytes header(row.begin() + 16, row.begin() + 29);
+    header[4] = 0x00, header[5] = 0x00, header[6] = 0x40, header[7] = 0x00;  // height 16384
+    PutChunk(claim, "IHDR", header);
+    claim.insert(claim.end(), row.begin() + 33, row.end());
+    EXPECT_FALSE(Decode(kImage, claim));
+    EXPECT_FALSE(platform::LookAtImage(kImage));
+}
+
 TEST_F(PngDecoding, TooFewPixelsForTheHeaderDecodeToNoImage) {
     PngPlan plan{16, 16, 8, 2, false, {}, {}, [](int x, int y) { return std::vector{x, y, 0}; }};
     const Bytes whole = MakePng(plan);
