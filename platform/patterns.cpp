@@ -1,24 +1,36 @@
 #include "platform/patterns.h"
 
-#include <pcre.h>
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
 
+#include <cstdint>
 #include <memory>
-#include <string>
 
 #include "platform/registry.h"
 
 namespace platform {
 namespace {
 
-// The pattern owns its compiled form, so one still registered when the program ends is freed with
-// the registry instead of being lost.
-struct FreeCompiled {
-    void operator()(pcre* compiled) const { pcre_free(compiled); }
+struct FreeCode {
+    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
 };
-using Compiled = std::unique_ptr<pcre, FreeCompiled>;
+struct FreeMatchData {
+    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+
+// A compiled pattern with the match data its searches write into, made once beside it. It owns
+// both, so one still registered when the program ends is freed with the registry instead of being
+// lost.
+struct Compiled {
+    std::unique_ptr<pcre2_code, FreeCode> code;
+    std::unique_ptr<pcre2_match_data, FreeMatchData> matchData;
+};
 
 Registry<Compiled>& Patterns() {
-    static Registry<Compiled> patterns([](Compiled& compiled) { compiled.reset(); });
+    static Registry<Compiled> patterns([](Compiled& compiled) {
+        compiled.matchData.reset();
+        compiled.code.reset();
+    });
     return patterns;
 }
 
@@ -26,23 +38,29 @@ Registry<Compiled>& Patterns() {
 
 bool CreatePattern(int number, std::string_view pattern, int options) {
     Patterns().Release(number);
-    const std::string terminated(pattern);
-    const char* error = nullptr;
-    int errorOffset = 0;
-    pcre* compiled = pcre_compile(terminated.c_str(), options | PCRE_UTF8 | PCRE_NO_UTF8_CHECK, &error,
-                                  &errorOffset, nullptr);
-    if (compiled == nullptr) return false;
-    Patterns().Put(number, Compiled(compiled));
+    // The compiler and the matcher are told to trust the encoding, so neither may see text that
+    // breaks it.
+    if (!IsValidUtf8(pattern)) return false;
+    std::uint32_t flags = PCRE2_UTF | PCRE2_NO_UTF_CHECK;
+    if ((options & PatternExtended) != 0) flags |= PCRE2_EXTENDED;
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    Compiled compiled;
+    compiled.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags,
+                                      &error, &errorOffset, nullptr));
+    if (compiled.code == nullptr) return false;
+    compiled.matchData.reset(pcre2_match_data_create_from_pattern(compiled.code.get(), nullptr));
+    if (compiled.matchData == nullptr) return false;
+    Patterns().Put(number, std::move(compiled));
     return true;
 }
 
 bool SearchPattern(int number, std::string_view text) {
     Compiled* compiled = Patterns().Find(number);
     if (compiled == nullptr) return false;
-    // The matcher is told to trust the text's encoding, so it must never see text that breaks it.
     if (!IsValidUtf8(text)) return false;
-    const int result = pcre_exec(compiled->get(), nullptr, text.data(), static_cast<int>(text.size()), 0,
-                                 PCRE_NO_UTF8_CHECK, nullptr, 0);
+    const int result = pcre2_match(compiled->code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                                   0, PCRE2_NO_UTF_CHECK, compiled->matchData.get(), nullptr);
     return result >= 0;
 }
 

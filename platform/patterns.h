@@ -8,7 +8,7 @@ namespace platform {
 constexpr int PatternExtended = 0x8;
 
 // Compiles a pattern (UTF-8) under a number, releasing the number's earlier pattern first.
-// Returns false, leaving the number empty, when the pattern does not compile.
+// Returns false, leaving the number empty, when the pattern is not valid UTF-8 or does not compile.
 bool CreatePattern(int number, std::string_view pattern, int options);
 
 // True when the pattern matches anywhere in the text. Text that is not valid UTF-8, a number that

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   # build
   build-essential cmake pkg-config ninja-build
-  qt6-base-dev libgl-dev libopenal-dev libvorbis-dev libpng-dev libpcre3-dev zlib1g-dev libxcb1-dev
+  qt6-base-dev libgl-dev libopenal-dev libvorbis-dev libpng-dev libpcre2-dev zlib1g-dev libxcb1-dev
   libgtest-dev libgmock-dev
   # run: the X11 platform plugin, a stand-in for the banner face, audio
   qt6-qpa-plugins libqt6gui6 fonts-dejavu-core libopenal1

@@ -185,7 +185,7 @@ class DebianPackageTest(ScratchTest):
         # Computed from the binary: every library it links, with the least version its symbols need
         # where the library's package records one.
         for library in ("libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libpng16-16",
-                        "libvorbisfile3", "libpcre3", "libxcb1"):
+                        "libvorbisfile3", "libpcre2-8-0", "libxcb1"):
             self.assertIn(library, depends)
         for library in ("libc6", "libqt6core6", "libqt6widgets6"):
             self.assertRegex(depends[library], r"^\(>= [^)]+\)$", library)
