@@ -140,6 +140,24 @@ TEST(CountAnswer, ThePatternExistsOnlyOnceANonEmptyAnswerCame) {
     EXPECT_EQ(JudgeCountAnswer("6").count, 6);  // compiled anew over the old one, still matching
 }
 
+TEST(Patterns, TheExtendedOptionIgnoresBlanksAndABadPatternLeavesItsNumberEmpty) {
+    constexpr int kPattern = 90;
+    ASSERT_TRUE(platform::CreatePattern(kPattern, "a b", platform::PatternExtended));
+    EXPECT_TRUE(platform::SearchPattern(kPattern, "xab"));
+    EXPECT_FALSE(platform::SearchPattern(kPattern, "a b"));
+    EXPECT_FALSE(platform::SearchPattern(kPattern, "AB"));
+    ASSERT_TRUE(platform::CreatePattern(kPattern, "a b", 0));
+    EXPECT_TRUE(platform::SearchPattern(kPattern, "a b"));
+    EXPECT_FALSE(platform::SearchPattern(kPattern, "ab"));
+
+    for (const std::string_view bad : {std::string_view("[1-"), std::string_view("\xC3(", 2)}) {
+        ASSERT_TRUE(platform::CreatePattern(kPattern, "a", 0));
+        EXPECT_FALSE(platform::CreatePattern(kPattern, bad, 0));
+        EXPECT_FALSE(platform::PatternExists(kPattern));
+        EXPECT_FALSE(platform::SearchPattern(kPattern, "a"));
+    }
+}
+
 TEST(Utf8, StrictValidation) {
     EXPECT_TRUE(platform::IsValidUtf8(""));
     EXPECT_TRUE(platform::IsValidUtf8("plain 3"));
