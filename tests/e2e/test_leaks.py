@@ -19,7 +19,8 @@ REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", 
 def sanitized_tumblora(desktop, extra_env):
     """The program with the sanitizers' settings; its reports end up in its log (a report can be long)."""
     env = dict(extra_env)
-    env["ASAN_OPTIONS"] = "detect_leaks=1:abort_on_error=0:exitcode=86"
+    # Dynamic TLS is not tracked, as in the sanitizer stage (see scripts/test.sh).
+    env["ASAN_OPTIONS"] = "detect_leaks=1:intercept_tls_get_addr=0:abort_on_error=0:exitcode=86"
     # Whole stacks, also through libraries built without frame pointers, so that a suppression
     # can only ever match the library it names.
     env["LSAN_OPTIONS"] = f"suppressions={SUPPRESSIONS}:fast_unwind_on_malloc=0:print_suppressions=0"
