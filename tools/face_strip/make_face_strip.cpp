@@ -1,6 +1,8 @@
-// make_face_strip OUTPUT.png
+// make_face_strip [--scale=2] OUTPUT.png
 //
-// Renders the six die faces that the tray shows and writes them as one 768 x 128 indexed-grey PNG.
+// Renders the six die faces that the tray shows and writes them as one 768 x 128 indexed-grey PNG;
+// with --scale=2, the same faces drawn from the same geometry at twice the size (1536 x 256), for
+// screens of a device pixel ratio above 1.
 // The output is the same bytes on every run: fixed text, no time chunk, no randomness, and only
 // arithmetic whose results IEEE 754 pins down (+, -, *, /, sqrt; built without FMA contraction).
 
@@ -22,10 +24,8 @@
 
 namespace {
 
-constexpr int kCell = 128;
+constexpr int kCell = 128;  // cell side in the geometry's own units, which are pixels at scale 1
 constexpr int kFaces = 6;
-constexpr int kWidth = kCell * kFaces;
-constexpr int kHeight = kCell;
 constexpr int kPaletteSize = 128;
 constexpr char kSoftware[] = "Tumblora make_face_strip";
 
@@ -56,13 +56,20 @@ constexpr Shade kShadeDeep{248.2, 246.2, 186.0, 181.0, 146.0, 170.0};
 
 constexpr double kRimWidth = 6.0;
 constexpr double kPipRadius = 11.5;  // 23 pixels across
-constexpr double kPipSoftness = 0.6;  // half-width of the anti-aliased edge, in pixels
-constexpr int kSuper = 16;           // sub-samples per pixel side for pip edges and sheen
+constexpr double kPipSoftness = 0.6;  // half-width of the anti-aliased edge, in output pixels
+constexpr int kSuper = 16;           // sub-samples per output pixel side for pip edges and sheen
+
+// The picture at a scale: how many output pixels one unit of the geometry spans.
+struct Raster {
+    int scale;
+    int Width() const { return kCell * kFaces * scale; }
+    int Height() const { return kCell * scale; }
+};
 
 double Clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
 
-// Ground plus rim at a pixel centre (px, py), in cell coordinates.
-double FaceGround(const Shade& s, double px, double py) {
+// Ground plus rim at a pixel centre (px, py), in cell coordinates; `pixel` is one output pixel's side.
+double FaceGround(const Shade& s, double px, double py, double pixel) {
     const double ground =
         s.groundTopLeft + (s.groundBottomRight - s.groundTopLeft) * (px + py) / (2.0 * kCell);
     // Offset of the point from the inner square that the rim surrounds; measuring it as a
@@ -74,7 +81,7 @@ double FaceGround(const Shade& s, double px, double py) {
     if (d2 == 0.0) return ground;
     // The outermost pixel centre lies half a pixel inside the edge: that is where the rim reaches
     // its full depth.
-    const double t = std::min(1.0, std::sqrt(d2) / (kRimWidth - 0.5));
+    const double t = std::min(1.0, std::sqrt(d2) / (kRimWidth - 0.5 * pixel));
     const double edge = (ox * ox * (ox < 0.0 ? s.rimLeft : s.rimRight) +
                          oy * oy * (oy < 0.0 ? s.rimTop : s.rimBottom)) /
                         d2;
@@ -83,10 +90,11 @@ double FaceGround(const Shade& s, double px, double py) {
 }
 
 // Grey level of a pip at offset (dx, dy) from its centre, with a faint reflection on the lower-right
-// wall of the hollow; writes how much of the sample the pip covers.
-double PipSample(double dx, double dy, double* cover) {
+// wall of the hollow; writes how much of the sample the pip covers. The edge stays as soft in output
+// pixels at any scale: `softness` is kPipSoftness in cell units.
+double PipSample(double dx, double dy, double softness, double* cover) {
     const double r = std::sqrt(dx * dx + dy * dy);
-    *cover = Clamp01((kPipRadius + kPipSoftness - r) / (2.0 * kPipSoftness));
+    *cover = Clamp01((kPipRadius + softness - r) / (2.0 * softness));
     if (*cover == 0.0) return 0.0;
     // Darkest exactly at the centre, so each pip has one clear deepest pixel.
     double v = 4.0 + 1.6 * r + 0.06 * r * r;
@@ -102,17 +110,23 @@ double PipSample(double dx, double dy, double* cover) {
     return v;
 }
 
-// The strip as grey levels 0..255 before the palette is chosen.
-std::vector<double> RenderStrip() {
-    std::vector<double> grey(static_cast<size_t>(kWidth) * kHeight);
+// The strip as grey levels 0..255 before the palette is chosen. Every position is worked out in
+// output pixels and then divided by the scale, so that at scale 1 each sum is the same one, in the
+// same order, as the picture has always been made from.
+std::vector<double> RenderStrip(const Raster& raster) {
+    const int scale = raster.scale, side = kCell * scale;
+    const double pixel = 1.0 / scale, halfPixel = 0.5 * scale, softness = kPipSoftness / scale;
+    std::vector<double> grey(static_cast<size_t>(raster.Width()) * raster.Height());
     for (int face = 0; face < kFaces; ++face) {
         const Shade& shade = face == 5 ? kShadeDeep : kShadeLight;
-        for (int y = 0; y < kCell; ++y) {
-            for (int x = 0; x < kCell; ++x) {
-                const double ground = FaceGround(shade, x + 0.5, y + 0.5);
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const double ground = FaceGround(shade, (x + 0.5) / scale, (y + 0.5) / scale, pixel);
                 const Pip* near = nullptr;
                 for (const Pip& p : kPips[face]) {
-                    const double dx = x - p.x, dy = y - p.y;
+                    // From this pixel's centre to the pip's centre, the middle of pixel (p.x, p.y).
+                    const double dx = (x - scale * p.x + 0.5 - halfPixel) / scale;
+                    const double dy = (y - scale * p.y + 0.5 - halfPixel) / scale;
                     if (dx * dx + dy * dy < (kPipRadius + 2.0) * (kPipRadius + 2.0)) near = &p;
                 }
                 double value = ground;
@@ -120,16 +134,16 @@ std::vector<double> RenderStrip() {
                     double sum = 0.0;
                     for (int sy = 0; sy < kSuper; ++sy) {
                         for (int sx = 0; sx < kSuper; ++sx) {
-                            const double dx = x - near->x + (sx + 0.5) / kSuper - 0.5;
-                            const double dy = y - near->y + (sy + 0.5) / kSuper - 0.5;
+                            const double dx = (x - scale * near->x + (sx + 0.5) / kSuper - halfPixel) / scale;
+                            const double dy = (y - scale * near->y + (sy + 0.5) / kSuper - halfPixel) / scale;
                             double cover = 0.0;
-                            const double pip = PipSample(dx, dy, &cover);
+                            const double pip = PipSample(dx, dy, softness, &cover);
                             sum += ground + (pip - ground) * cover;
                         }
                     }
                     value = sum / (kSuper * kSuper);
                 }
-                grey[static_cast<size_t>(y) * kWidth + face * kCell + x] = value;
+                grey[static_cast<size_t>(y) * raster.Width() + face * side + x] = value;
             }
         }
     }
@@ -215,17 +229,18 @@ bool Quantise(const std::vector<double>& grey, Indexed* out, std::string* error)
 }
 
 // Encodes the picture as PNG: IHDR, tEXt, PLTE, one IDAT, IEND.
-bool Encode(const Indexed& image, std::vector<uint8_t>* file) {
+bool Encode(const Indexed& image, const Raster& raster, std::vector<uint8_t>* file) {
+    const int width = raster.Width(), height = raster.Height();
     std::array<png_color, kPaletteSize> palette{};
     for (int i = 0; i < kPaletteSize; ++i)
         palette[i].red = palette[i].green = palette[i].blue = image.palette[i];
-    std::vector<png_bytep> rows(kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        rows[y] = const_cast<png_bytep>(image.pixels.data() + static_cast<size_t>(y) * kWidth);
+    std::vector<png_bytep> rows(height);
+    for (int y = 0; y < height; ++y)
+        rows[y] = const_cast<png_bytep>(image.pixels.data() + static_cast<size_t>(y) * width);
     std::string text = std::string("Software") + '\0' + kSoftware;
     // libpng starts a new IDAT whenever its output buffer fills; a buffer larger than the largest
     // possible stream keeps the whole picture in one chunk.
-    const uLong largest = compressBound(static_cast<uLong>(kHeight) * (kWidth + 1)) + 1024;
+    const uLong largest = compressBound(static_cast<uLong>(height) * (width + 1)) + 1024;
 
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) return false;
@@ -235,7 +250,7 @@ bool Encode(const Indexed& image, std::vector<uint8_t>* file) {
         return false;
     }
     png_set_write_fn(png, file, AppendPngBytes, NoPngFlush);
-    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     png_set_PLTE(png, info, palette.data(), kPaletteSize);
     png_set_filter(png, 0, PNG_FILTER_NONE);
@@ -255,22 +270,25 @@ bool Encode(const Indexed& image, std::vector<uint8_t>* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png\n", argc > 0 ? argv[0] : "make_face_strip");
+    Raster raster{1};
+    if (argc == 3 && std::strcmp(argv[1], "--scale=2") == 0) raster.scale = 2;
+    if (argc != 2 + (raster.scale == 2 ? 1 : 0)) {
+        std::fprintf(stderr, "usage: %s [--scale=2] OUTPUT.png\n", argc > 0 ? argv[0] : "make_face_strip");
         return 2;
     }
+    const char* output = argv[argc - 1];
     Indexed image;
     std::string error;
-    if (!Quantise(RenderStrip(), &image, &error)) {
+    if (!Quantise(RenderStrip(raster), &image, &error)) {
         std::fprintf(stderr, "make_face_strip: %s\n", error.c_str());
         return 1;
     }
     std::vector<uint8_t> file;
-    if (!Encode(image, &file)) {
+    if (!Encode(image, raster, &file)) {
         std::fprintf(stderr, "make_face_strip: PNG encoding failed\n");
         return 1;
     }
-    if (!WriteAssetFile(argv[1], file, &error)) {
+    if (!WriteAssetFile(output, file, &error)) {
         std::fprintf(stderr, "make_face_strip: %s\n", error.c_str());
         return 1;
     }
