@@ -1,4 +1,5 @@
 #include "app/count_change.h"
+#include "app/pixel_ratio.h"
 #include "app/roll.h"
 #include "app/shell.h"
 #include "platform/windows.h"
@@ -24,6 +25,9 @@ void DispatchEvent(const platform::Event& event) {
             break;
         case platform::EventKind::Close:
             QuitRequested = 1;
+            break;
+        case platform::EventKind::Redraw:
+            FollowTrayPixelRatio();
             break;
         case platform::EventKind::None:
             break;

@@ -4,21 +4,16 @@
 #include "chance/clock_seed.h"
 #include "chance/face_draw.h"
 #include "draw/faces.h"
+#include "draw/tray_record.h"
 #include "draw/tray_words.h"
 #include "media/media.h"
 #include "platform/drawing.h"
 #include "state/object_numbers.h"
 #include "state/program_state.h"
 
-namespace {
-constexpr platform::Colour kTrayColour = 0x111111;
-}
-
 void LaunchDice() {
     SeedFaceGenerator(ClockSeed());
-    platform::OpenDrawing(TrayCanvas);
-    platform::FillBox(0, 0, TrayWidth, kFaceSize, kTrayColour);
-    platform::CloseDrawing();
+    DarkenTray();
     TellTrayCleared();
     PlayRollSound();
     // A LAUNCH during a roll keeps the counters: the reveal goes on in the next slot.

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/pixel_ratio.h"
 #include "app/shell.h"
 #include "app/tray_layout.h"
 #include "draw/banner.h"
@@ -54,6 +55,7 @@ bool StartTumblora() {
     TrayWidth = choice.trayWidth;
     OpenMainWindow();
     SliceFaceSheet();
+    MatchFacesToTray();
     DrawBanner();
 
     platform::StartWindowTimer(RevealTimer, MainWindow, kRevealPeriodMs);

@@ -2,6 +2,7 @@
 
 #include "chance/clock_seed.h"
 #include "chance/face_draw.h"
+#include "draw/tray_record.h"
 #include "draw/tray_words.h"
 #include "platform/drawing.h"
 #include "platform/fonts.h"
@@ -10,8 +11,6 @@
 
 namespace {
 
-constexpr int kTrayHeight = 128;
-constexpr platform::Colour kTrayColour = 0x111111;
 constexpr platform::Colour kTextColour = 0xFFFFFF;
 // The fitting never goes below this size: a tray too narrow even here still gets its banner,
 // cut off at the edges, instead of a size of zero or an endless loop.
@@ -27,6 +26,12 @@ void LoadBannerFont() {
 void DrawBanner() {
     // Both callers rely on the banner to reseed, so a roll never draws from a stale generator.
     SeedFaceGenerator(ClockSeed());
+    DrawFittedBanner();
+    TellBannerShown();
+}
+
+void DrawFittedBanner() {
+    RecordBanner();
     if (BannerFontSize < kSmallestBannerSize) BannerFontSize = kSmallestBannerSize;
     for (;;) {
         LoadBannerFont();
@@ -42,7 +47,6 @@ void DrawBanner() {
         platform::DrawText(TrayWidth / 2 - text.width / 2, kTrayHeight / 2 - text.height / 2, kBannerText,
                            kTextColour, kTrayColour);
         platform::CloseDrawing();
-        TellBannerShown();
         return;
     }
 }

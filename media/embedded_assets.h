@@ -5,6 +5,9 @@
 
 extern const std::uint8_t FaceSheetPng[];
 extern const std::size_t FaceSheetPngSize;
+// The same faces drawn at twice the size, for screens of a device pixel ratio above 1.
+extern const std::uint8_t FaceSheetPng2x[];
+extern const std::size_t FaceSheetPng2xSize;
 extern const std::uint8_t RollSoundData[];
 extern const std::size_t RollSoundDataSize;
 

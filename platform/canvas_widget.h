@@ -8,15 +8,19 @@
 namespace platform {
 
 // A widget that shows a retained 24-bit picture of its own size and reports pointer activity.
+// The picture has the screen's device pixel ratio, so whatever is drawn into it is drawn at the
+// screen's own resolution.
 class CanvasWidget final : public QWidget {
 public:
     CanvasWidget(int number, int window, QWidget* parent);
 
     QImage& Picture() { return picture_; }
-    // Rebuilds the picture at the widget's current size: white, the old picture in its top-left corner.
+    // Rebuilds the picture at the widget's current size and ratio: white, the old picture in its
+    // top-left corner.
     void RebuildPicture();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -28,6 +32,9 @@ protected:
 
 private:
     void Report(Activity activity);
+    // When the window has moved to a screen of another ratio, rebuilds the picture at that ratio and
+    // posts a redraw event: the old drawing, resampled, stands in until the program draws again.
+    void FollowPixelRatio();
     int number_;
     int window_;
     QImage picture_;

@@ -65,4 +65,9 @@ std::optional<Size> CanvasPictureSize(int canvas) {
     return Size{widget->Picture().width(), widget->Picture().height()};
 }
 
+double CanvasPixelRatio(int canvas) {
+    CanvasWidget* widget = FindCanvas(canvas);
+    return widget == nullptr ? 0.0 : widget->Picture().devicePixelRatio();
+}
+
 }  // namespace platform

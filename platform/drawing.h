@@ -21,9 +21,14 @@ bool DrawingOpen();
 // Fills a box of the open context's canvas with a colour; clipped at the canvas edge.
 void FillBox(int x, int y, int width, int height, Colour colour);
 
-// Reads back one pixel of a canvas's picture, or nothing outside it.
+// Drawing positions and sizes are in the canvas's own units, its widget's pixels. The picture holds
+// the screen's device pixel ratio: at 2 each unit is 2 x 2 pixels of the picture.
+
+// Reads back one pixel of a canvas's picture (picture pixels), or nothing outside it.
 std::optional<Colour> CanvasPixel(int canvas, int x, int y);
-// The size of a canvas's picture, or nothing if the number holds no canvas.
+// The size of a canvas's picture in picture pixels, or nothing if the number holds no canvas.
 std::optional<Size> CanvasPictureSize(int canvas);
+// The device pixel ratio of a canvas's picture; 0 if the number holds no canvas.
+double CanvasPixelRatio(int canvas);
 
 }  // namespace platform

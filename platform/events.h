@@ -1,9 +1,10 @@
 #pragma once
-// The program's own event queue: clicks, pointer activity over the tray, timer ticks and close requests.
+// The program's own event queue: clicks, pointer activity over the tray, timer ticks, close requests,
+// and canvases whose picture was rebuilt at another device pixel ratio and wants drawing again.
 
 namespace platform {
 
-enum class EventKind { None, Widget, Timer, Close };
+enum class EventKind { None, Widget, Timer, Close, Redraw };
 
 // What happened over a widget; carried along but not needed to dispatch.
 enum class Activity { None, Click, Press, Release, DoubleClick, Move, Enter, Leave, Wheel };

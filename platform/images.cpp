@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRect>
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <utility>
@@ -137,10 +138,11 @@ QImage DecodePng(const std::uint8_t* data, std::size_t size) {
     return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
-bool DecodePngImage(int number, const std::uint8_t* data, std::size_t size) {
+bool DecodePngImage(int number, const std::uint8_t* data, std::size_t size, double pixelRatio) {
     Images().Release(number);
     QImage picture = DecodePng(data, size);
-    if (picture.isNull()) return false;
+    if (picture.isNull() || !(pixelRatio > 0.0)) return false;
+    picture.setDevicePixelRatio(pixelRatio);
     Images().Put(number, std::move(picture));
     return true;
 }
@@ -149,11 +151,19 @@ bool CopyImageRegion(int target, int source, Rect region) {
     QImage copy;
     if (const QImage* image = Images().Find(source)) {
         // Worked out in 64 bits so that no region, however far out, can wrap round into the picture.
-        const long long right = static_cast<long long>(region.x) + region.width;
-        const long long bottom = static_cast<long long>(region.y) + region.height;
+        const double ratio = image->devicePixelRatio();
+        const auto pixels = [ratio](long long units) {
+            return ratio == 1.0 ? units : std::llround(static_cast<double>(units) * ratio);
+        };
+        const long long left = pixels(region.x), top = pixels(region.y);
+        const long long right = pixels(static_cast<long long>(region.x) + region.width);
+        const long long bottom = pixels(static_cast<long long>(region.y) + region.height);
         const bool inside = region.x >= 0 && region.y >= 0 && region.width > 0 && region.height > 0 &&
                             right <= image->width() && bottom <= image->height();
-        if (inside) copy = image->copy(region.x, region.y, region.width, region.height);
+        if (inside) {
+            copy = image->copy(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                               static_cast<int>(bottom - top));
+        }
     }
     // Copied before the target is released, so that a copy onto the source's own number works.
     Images().Release(target);
@@ -162,23 +172,50 @@ bool CopyImageRegion(int target, int source, Rect region) {
     return true;
 }
 
+void ResampleImage(int number, double pixelRatio) {
+    QImage* image = Images().Find(number);
+    if (image == nullptr || !(pixelRatio > 0.0) || image->devicePixelRatio() == pixelRatio) return;
+    const QSize pixels = (image->deviceIndependentSize() * pixelRatio).toSize();
+    if (pixels.isEmpty()) return;
+    QImage resampled = image->scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                           .convertToFormat(image->format());
+    if (resampled.isNull()) return;
+    resampled.setDevicePixelRatio(pixelRatio);
+    *image = std::move(resampled);
+}
+
 void DrawImage(int number, int x, int y) {
     QPainter* painter = OpenPainter();
     const QImage* image = Images().Find(number);
     if (painter == nullptr || image == nullptr || painter->device() == nullptr) return;
 
+    // Everything is measured in canvas units: pixels divided by the ratio of their picture.
+    const QPaintDevice* canvas = painter->device();
+    const double canvasRatio = canvas->devicePixelRatioF(), imageRatio = image->devicePixelRatio();
+    const auto units = [](int pixels, double ratio) {
+        return ratio == 1.0 ? pixels : static_cast<long long>(std::lround(pixels / ratio));
+    };
     // Only the part that lands on the canvas is handed to the painter, worked out in 64 bits so that
     // a position far beyond an edge is simply off the canvas.
     const long long left = std::max<long long>(x, 0);
     const long long top = std::max<long long>(y, 0);
-    const long long right = std::min<long long>(static_cast<long long>(x) + image->width(),
-                                                painter->device()->width());
-    const long long bottom = std::min<long long>(static_cast<long long>(y) + image->height(),
-                                                 painter->device()->height());
+    const long long right = std::min<long long>(static_cast<long long>(x) + units(image->width(), imageRatio),
+                                                units(canvas->width(), canvasRatio));
+    const long long bottom = std::min<long long>(static_cast<long long>(y) + units(image->height(), imageRatio),
+                                                 units(canvas->height(), canvasRatio));
     if (left >= right || top >= bottom) return;
     const QRect part(static_cast<int>(left - x), static_cast<int>(top - y),
                      static_cast<int>(right - left), static_cast<int>(bottom - top));
-    painter->drawImage(QPoint(static_cast<int>(left), static_cast<int>(top)), *image, part);
+    if (imageRatio == 1.0 && canvasRatio == 1.0) {
+        painter->drawImage(QPoint(static_cast<int>(left), static_cast<int>(top)), *image, part);
+        return;
+    }
+    // Never enlarged pixel by pixel: art of another ratio than the canvas's is resampled smoothly.
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, imageRatio != canvasRatio);
+    painter->drawImage(QRectF(static_cast<double>(left), static_cast<double>(top), part.width(), part.height()), *image,
+                       QRectF(part.x() * imageRatio, part.y() * imageRatio, part.width() * imageRatio,
+                              part.height() * imageRatio));
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
 }
 
 void ReleaseImage(int number) { Images().Release(number); }
@@ -189,7 +226,7 @@ std::optional<ImageLook> LookAtImage(int number) {
     const QImage* image = Images().Find(number);
     if (image == nullptr) return std::nullopt;
     const bool alpha = image->hasAlphaChannel();
-    return ImageLook{image->width(), image->height(), alpha ? 32 : 24, alpha};
+    return ImageLook{image->width(), image->height(), alpha ? 32 : 24, alpha, image->devicePixelRatio()};
 }
 
 std::optional<std::uint32_t> ImagePixel(int number, int x, int y) {

@@ -9,24 +9,34 @@
 
 namespace platform {
 
+// An image is drawn for a device pixel ratio: at ratio 2 it spans half its pixels in a canvas's
+// units (a 256-pixel side covers 128), so on a canvas of the same ratio it lands pixel for pixel.
 struct ImageLook {
-    int width = 0;
-    int height = 0;
+    int width = 0;   // pixels
+    int height = 0;  // pixels
     int bitsPerPixel = 0;  // 24 for opaque RGB, 32 when the PNG carried transparency (both kept in 32-bit words)
     bool hasAlpha = false;
+    double pixelRatio = 1.0;
 };
 
-// Decodes a whole PNG file held in memory under a number (releasing the number's image first).
+// Decodes a whole PNG file held in memory under a number (releasing the number's image first), as a
+// picture drawn for the given device pixel ratio.
 // Indexed colour is expanded through the palette to 24-bit RGB; a transparency chunk gives 32-bit
 // RGBA. Reads never go past the block. Returns false, leaving the number empty, on any failure.
-bool DecodePngImage(int number, const std::uint8_t* data, std::size_t size);
+bool DecodePngImage(int number, const std::uint8_t* data, std::size_t size, double pixelRatio = 1.0);
 
-// Creates image `target` as an independent copy of a region of image `source`, in its pixel format.
+// Creates image `target` as an independent copy of a region of image `source`, in its pixel format
+// and ratio; the region is in canvas units (the source's pixels divided by its ratio).
 // Returns false (nothing created) when the source is missing or the region is not inside it.
 bool CopyImageRegion(int target, int source, Rect region);
 
-// Draws an image one to one with its top-left corner at (x, y) of the open drawing context's canvas,
-// clipped at the canvas edge. Does nothing without an open context or without the image.
+// Resamples an image smoothly for another device pixel ratio, keeping its size in canvas units: a
+// 256-pixel side at ratio 2 becomes 192 pixels at 1.5. Nothing changes at the image's own ratio.
+void ResampleImage(int number, double pixelRatio);
+
+// Draws an image with its top-left corner at (x, y) of the open drawing context's canvas, clipped at
+// the canvas edge: pixel for pixel where the ratios match, smoothly resampled where they do not.
+// Does nothing without an open context or without the image.
 void DrawImage(int number, int x, int y);
 
 void ReleaseImage(int number);

@@ -1,0 +1,27 @@
+#include "app/pixel_ratio.h"
+
+#include "draw/faces.h"
+#include "draw/tray_record.h"
+#include "media/media.h"
+#include "platform/drawing.h"
+#include "platform/images.h"
+#include "state/object_numbers.h"
+
+void MatchFacesToTray() {
+    const double ratio = platform::CanvasPixelRatio(TrayCanvas);
+    if (ratio <= 0.0) return;
+    const auto face = platform::LookAtImage(FaceImageFirst);
+    if (face && face->pixelRatio == ratio) return;
+    if (ratio > 1.0) {
+        DecodeDoubleFaceSheet();
+    } else {
+        DecodeFaceSheet();
+    }
+    SliceFaceSheet();
+    for (int value = FaceImageFirst; value <= FaceImageLast; ++value) platform::ResampleImage(value, ratio);
+}
+
+void FollowTrayPixelRatio() {
+    MatchFacesToTray();
+    RedrawTray();
+}

@@ -1,0 +1,56 @@
+#include "draw/tray_record.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "draw/banner.h"
+#include "draw/faces.h"
+#include "state/object_numbers.h"
+#include "state/program_state.h"
+
+namespace {
+
+struct ShownFace {
+    int value;
+    int x;
+};
+
+struct TrayContents {
+    bool banner = false;
+    std::vector<ShownFace> faces;  // at most one per position, so never more than the tray holds
+};
+
+TrayContents& Shown() {
+    static TrayContents contents;
+    return contents;
+}
+
+}  // namespace
+
+void DarkenTray() {
+    platform::OpenDrawing(TrayCanvas);
+    platform::FillBox(0, 0, TrayWidth, kTrayHeight, kTrayColour);
+    platform::CloseDrawing();
+    Shown() = {};
+}
+
+void RecordBanner() { Shown() = {.banner = true, .faces = {}}; }
+
+void RecordFace(int value, int x) {
+    std::vector<ShownFace>& faces = Shown().faces;
+    std::erase_if(faces, [x](const ShownFace& face) { return face.x == x; });
+    faces.push_back({value, x});
+}
+
+void RedrawTray() {
+    const TrayContents shown = Shown();
+    if (shown.banner) {
+        DrawFittedBanner();
+    } else {
+        DarkenTray();
+    }
+    if (shown.faces.empty()) return;
+    platform::OpenDrawing(TrayCanvas);
+    for (const ShownFace& face : shown.faces) DrawFace(face.value, face.x);
+    platform::CloseDrawing();
+}
