@@ -107,4 +107,8 @@ void Pump(int milliseconds) {
     } while (elapsed.elapsed() < milliseconds);
 }
 
+void MoveWindow(int number, int x, int y) {
+    if (TopWindow* window = FindWindow(number)) window->move(x, y);
+}
+
 }  // namespace platform::testing

@@ -42,5 +42,8 @@ void PointerActivityOver(int number);
 void PressTab(bool withShift);
 // Delivers what the toolkit has pending, for the given time.
 void Pump(int milliseconds);
+// Moves a window's top-left corner to (x, y) of the virtual desktop, onto whichever screen is there,
+// as a user dragging it would.
+void MoveWindow(int number, int x, int y);
 
 }  // namespace platform::testing

@@ -1,14 +1,17 @@
 // Test entry for tests that need the real toolkit: starts it once and keeps it for every test of the
 // program. Always on the offscreen platform, whatever the caller's environment names: listing or
-// running these tests never needs a display, and every run draws the same pixels.
+// running these tests never needs a display, and every run draws the same pixels. Only the platform's
+// own options (its screens, from a configuration file) may come from the environment.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/toolkit.h"
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const char* asked = std::getenv("QT_QPA_PLATFORM");
+    if (asked == nullptr || std::strncmp(asked, "offscreen:", 10) != 0) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     testing::InitGoogleTest(&argc, argv);
     const std::string failure = platform::StartToolkit();
     if (!failure.empty()) {
