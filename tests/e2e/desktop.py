@@ -65,7 +65,8 @@ class ProbeWindow:
 class Desktop:
     """Xvfb with openbox on a display of its own, torn down with everything started on it."""
 
-    def __init__(self, screen=SCREEN):
+    def __init__(self, screen=SCREEN, dpi=None):
+        """`dpi` sets Xft.dpi for the programs started on the desktop: 192 gives a device pixel ratio of 2."""
         self.tmp = tempfile.mkdtemp(prefix="tumblora-e2e-")
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
@@ -81,6 +82,11 @@ class Desktop:
         self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.tmp)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
+        # The server keeps the setting only because it was started with -noreset.
+        self.ratio = 1 if dpi is None else dpi / 96
+        if dpi is not None:
+            subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, env=self.env,
+                           check=True, capture_output=True)
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.screen = screen
@@ -194,15 +200,18 @@ class Desktop:
         self.x("import", "-window", "root", path)
 
 
-def face_cells():
-    """The six 128 x 128 faces of the committed strip, as rows of (r, g, b), cell 1 first."""
-    raw = subprocess.run(["convert", os.path.join(ASSETS, "face_strip.png"), "-depth", "8", "rgb:-"],
+def face_cells(scale=1):
+    """The six faces of the committed strip (128 x 128, or 256 x 256 from the 2x strip), as rows of
+    (r, g, b), cell 1 first."""
+    name = "face_strip.png" if scale == 1 else f"face_strip@{scale}x.png"
+    raw = subprocess.run(["convert", os.path.join(ASSETS, name), "-depth", "8", "rgb:-"],
                          check=True, capture_output=True).stdout
-    width = 768
+    side = 128 * scale
+    width = 6 * side
     cells = []
     for n in range(6):
-        cells.append([[tuple(raw[(r * width + n * 128 + c) * 3:(r * width + n * 128 + c) * 3 + 3])
-                       for c in range(128)] for r in range(128)])
+        cells.append([[tuple(raw[(r * width + n * side + c) * 3:(r * width + n * side + c) * 3 + 3])
+                       for c in range(side)] for r in range(side)])
     return cells
 
 
@@ -283,14 +292,15 @@ class Tumblora:
         wait_until(resting, timeout, step=0, what="the program to rest")
 
     def click_launch(self):
-        self.desktop.click_inner(self.window, 40, 141)
+        self.desktop.click_inner(self.window, round(40 * self.desktop.ratio), round(141 * self.desktop.ratio))
 
     def click_change(self):
-        self.desktop.click_inner(self.window, 40, 166)
+        self.desktop.click_inner(self.window, round(40 * self.desktop.ratio), round(166 * self.desktop.ratio))
 
     def tray(self):
+        """The tray's screen pixels: 128 rows, or 128 times the desktop's ratio."""
         x, y, w, _ = self.desktop.inner_geometry(self.window)
-        return self.desktop.grab(x, y, w, 128)
+        return self.desktop.grab(x, y, w, round(128 * self.desktop.ratio))
 
     def wait_exit(self, timeout=10):
         return self.process.wait(timeout)
@@ -303,12 +313,15 @@ class Tumblora:
 
 
 class DesktopTest(unittest.TestCase):
-    """Each test gets its own desktop and may start the program on it."""
+    """Each test gets its own desktop and may start the program on it; a subclass may set the
+    desktop's screen size and Xft.dpi."""
+    screen = SCREEN
+    dpi = None
 
     def setUp(self):
         if not BINARY:
             self.fail("TUMBLORA_BINARY is not set")
-        self.desktop = Desktop()
+        self.desktop = Desktop(self.screen, dpi=self.dpi)
         self.apps = []
 
     def tearDown(self):
