@@ -33,14 +33,15 @@ struct Sheet {
     std::vector<Chunk> chunks;
     size_t bytesAfterIend = 0;
     std::vector<uint8_t> palette;  // grey of each entry (red channel)
-    std::vector<uint8_t> rows;     // inflated stream: a filter byte then kWidth indices, per row
+    std::vector<uint8_t> rows;     // inflated stream: a filter byte then `width` indices, per row
+    int width = kWidth;
 
     const Chunk* Find(const std::string& type) const {
         for (const Chunk& c : chunks)
             if (c.type == type) return &c;
         return nullptr;
     }
-    int Index(int x, int y) const { return rows[static_cast<size_t>(y) * (kWidth + 1) + 1 + x]; }
+    int Index(int x, int y) const { return rows[static_cast<size_t>(y) * (width + 1) + 1 + x]; }
     int Grey(int x, int y) const { return palette[Index(x, y)]; }
 };
 
@@ -48,12 +49,14 @@ uint32_t BigEndian32(const uint8_t* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
 }
 
-Sheet Load() {
+// Walks a strip file whose picture should be `width` x `height` pixels.
+Sheet Load(const std::string& path, int width, int height) {
     Sheet sheet;
-    std::ifstream in(FACE_STRIP_PNG, std::ios::binary);
+    sheet.width = width;
+    std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (file.empty()) {
-        sheet.error = "cannot read " + std::string(FACE_STRIP_PNG);
+        sheet.error = "cannot read " + path;
         return sheet;
     }
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -97,11 +100,12 @@ Sheet Load() {
     std::vector<uint8_t> stream;
     for (const Chunk& c : sheet.chunks)
         if (c.type == "IDAT") stream.insert(stream.end(), c.data.begin(), c.data.end());
-    sheet.rows.resize(static_cast<size_t>(kHeight) * (kWidth + 1));
+    sheet.rows.resize(static_cast<size_t>(height) * (width + 1));
     uLongf size = sheet.rows.size() + 1;  // one spare byte to notice a stream that is too long
     std::vector<uint8_t> out(size);
     if (uncompress(out.data(), &size, stream.data(), stream.size()) != Z_OK) {
-        sheet.error = "the IDAT stream does not inflate to exactly one 768 x 128 picture";
+        sheet.error = "the IDAT stream does not inflate to exactly one " + std::to_string(width) + " x " +
+                      std::to_string(height) + " picture";
         return sheet;
     }
     if (size != sheet.rows.size()) {
@@ -114,7 +118,7 @@ Sheet Load() {
 }
 
 const Sheet& TheSheet() {
-    static const Sheet sheet = Load();
+    static const Sheet sheet = Load(FACE_STRIP_PNG, kWidth, kHeight);
     return sheet;
 }
 
@@ -354,5 +358,86 @@ INSTANTIATE_TEST_SUITE_P(AllFaces, FaceCell, ::testing::ValuesIn(kFaces),
                          [](const ::testing::TestParamInfo<Face>& info) {
                              return "Face" + std::to_string(info.param.pips);
                          });
+
+// The strip for screens of a device pixel ratio above 1: the same faces drawn from the same geometry
+// at twice the size, not the 1x strip enlarged.
+const Sheet& TheDoubleSheet() {
+    static const Sheet sheet = Load(FACE_STRIP_2X_PNG, 2 * kWidth, 2 * kHeight);
+    return sheet;
+}
+
+TEST(DoubleFaceStripFile, IsTheSameKindOfFileAtTwiceTheSize) {
+    const Sheet& single = TheSheet();
+    const Sheet& twice = TheDoubleSheet();
+    ASSERT_EQ(twice.error, "");
+    ASSERT_EQ(twice.chunks.size(), single.chunks.size());
+    for (size_t i = 0; i < twice.chunks.size(); ++i) {
+        EXPECT_EQ(twice.chunks[i].type, single.chunks[i].type);
+        EXPECT_TRUE(twice.chunks[i].crcMatches) << twice.chunks[i].type << " has a wrong CRC";
+    }
+    EXPECT_EQ(twice.bytesAfterIend, 0u);
+    const Chunk* ihdr = twice.Find("IHDR");
+    ASSERT_NE(ihdr, nullptr);
+    ASSERT_EQ(ihdr->data.size(), 13u);
+    EXPECT_EQ(BigEndian32(ihdr->data.data()), 1536u);
+    EXPECT_EQ(BigEndian32(ihdr->data.data() + 4), 256u);
+    EXPECT_TRUE(std::equal(ihdr->data.begin() + 8, ihdr->data.end(), single.Find("IHDR")->data.begin() + 8))
+        << "depth, colour type and methods as in the 1x strip";
+    EXPECT_EQ(twice.Find("tEXt")->data, single.Find("tEXt")->data);
+    const Chunk* plte = twice.Find("PLTE");
+    ASSERT_NE(plte, nullptr);
+    ASSERT_EQ(plte->data.size(), 3u * kPaletteSize);
+    std::set<int> used;
+    int filteredRows = 0;
+    for (int y = 0; y < 2 * kHeight; ++y) {
+        filteredRows += twice.rows[static_cast<size_t>(y) * (2 * kWidth + 1)] != 0;
+        for (int x = 0; x < 2 * kWidth; ++x) used.insert(twice.Index(x, y));
+    }
+    EXPECT_EQ(filteredRows, 0);
+    EXPECT_EQ(used.size(), static_cast<size_t>(kPaletteSize));
+    EXPECT_LT(*used.rbegin(), kPaletteSize);
+}
+
+TEST_P(FaceCell, TheDoubleStripDrawsThisFaceAgainAtTwiceTheSize) {
+    const Sheet& twice = TheDoubleSheet();
+    ASSERT_EQ(twice.error, "");
+    const int left = (GetParam().pips - 1) * kCell;
+    // Each 2 x 2 block averages to about the 1x pixel it stands for, yet many blocks are not one
+    // colour: the edges are drawn finer, where an enlargement would repeat each pixel four times.
+    double totalDifference = 0, largestDifference = 0;
+    int mixedBlocks = 0;
+    for (int y = 0; y < kCell; ++y) {
+        for (int x = 0; x < kCell; ++x) {
+            const int a = twice.Grey(2 * (left + x), 2 * y), b = twice.Grey(2 * (left + x) + 1, 2 * y);
+            const int c = twice.Grey(2 * (left + x), 2 * y + 1), d = twice.Grey(2 * (left + x) + 1, 2 * y + 1);
+            const double difference = std::abs((a + b + c + d) / 4.0 - Grey(x, y));
+            totalDifference += difference;
+            largestDifference = std::max(largestDifference, difference);
+            mixedBlocks += !(a == b && b == c && c == d);
+        }
+    }
+    EXPECT_LT(totalDifference / (kCell * kCell), 1.5);
+    EXPECT_LT(largestDifference, 32);
+    EXPECT_GT(mixedBlocks, 2000);
+    // Each pip lies at twice its 1x place: the darkness-weighted centres of the pip's pixels (a
+    // pixel's middle at +0.5), measured the same way in both strips, agree to within a pixel.
+    const auto centre = [](auto grey, Point around, int radius) {
+        double weight = 0, x = 0, y = 0;
+        for (int py = around.y - radius; py <= around.y + radius; ++py)
+            for (int px = around.x - radius; px <= around.x + radius; ++px) {
+                const int g = grey(px, py);
+                if (g >= kDark) continue;
+                weight += kDark - g, x += (kDark - g) * (px + 0.5), y += (kDark - g) * (py + 0.5);
+            }
+        return std::pair{x / weight, y / weight};
+    };
+    for (const Point& c : GetParam().centres) {
+        const auto [x1, y1] = centre([this](int x, int y) { return Grey(x, y); }, c, 14);
+        const auto [x2, y2] = centre([&](int x, int y) { return twice.Grey(2 * left + x, y); },
+                                     Point{2 * c.x + 1, 2 * c.y + 1}, 28);
+        EXPECT_NEAR(x2, 2 * x1, 1.0) << "pip " << c.x << "," << c.y;
+        EXPECT_NEAR(y2, 2 * y1, 1.0) << "pip " << c.x << "," << c.y;
+    }
+}
 
 }  // namespace
