@@ -12,11 +12,9 @@ void MatchFacesToTray() {
     if (ratio <= 0.0) return;
     const auto face = platform::LookAtImage(FaceImageFirst);
     if (face && face->pixelRatio == ratio) return;
-    if (ratio > 1.0) {
-        DecodeDoubleFaceSheet();
-    } else {
-        DecodeFaceSheet();
-    }
+    if (ratio > 1.0) DecodeDoubleFaceSheet();
+    // Without the larger strip, the 1x art resampled smoothly is the next best thing.
+    if (!platform::LookAtImage(FaceSheet)) DecodeFaceSheet();
     SliceFaceSheet();
     for (int value = FaceImageFirst; value <= FaceImageLast; ++value) platform::ResampleImage(value, ratio);
 }

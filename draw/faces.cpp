@@ -1,6 +1,7 @@
 #include "draw/faces.h"
 
 #include "draw/tray_record.h"
+#include "platform/drawing.h"
 #include "platform/geometry.h"
 #include "platform/images.h"
 #include "state/object_numbers.h"
@@ -21,5 +22,5 @@ void DrawFace(int value, int x) {
     // Only the six face numbers: any other value would draw whatever image shares its number.
     if (value < FaceImageFirst || value > FaceImageLast) return;
     platform::DrawImage(value, x, 0);
-    RecordFace(value, x);
+    if (platform::DrawingOpen()) RecordFace(value, x);
 }

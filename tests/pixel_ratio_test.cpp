@@ -111,6 +111,26 @@ TEST_F(PixelRatio, ARollMovedToAScreenOfRatioTwoShowsTheLargerArtAndGoesOn) {
     EXPECT_EQ(tray_reading::TrayShows(), (std::vector<int>{revealed[0], revealed[1], third}));
 }
 
+TEST_F(PixelRatio, AFaceRevealedOverTheBannerStaysOnItWhenRedrawn) {
+    Start("3");
+    Launch();
+    Tick();
+    // A count change during the roll brings the banner back; the roll goes on over it.
+    ChangeCount("3");
+    ASSERT_EQ(Rolling, 1);
+    Tick();
+    const std::vector<int> shown = tray_reading::TrayShows();
+    ASSERT_EQ(shown[0], tray_reading::kOther);  // banner, not a face
+    ASSERT_GE(shown[1], FaceImageFirst);
+
+    MoveTo(kRatio2);
+    EXPECT_EQ(SlotShows2x(0), tray_reading::kOther);
+    EXPECT_EQ(SlotShows2x(1), shown[1]);
+    EXPECT_EQ(SlotShows2x(2), tray_reading::kOther);
+    MoveTo(kRatio1);
+    EXPECT_EQ(tray_reading::TrayShows(), shown);
+}
+
 TEST_F(PixelRatio, TheBannerIsDrawnAgainAtEachScreensResolution) {
     Start("4");
     const int fittedSize = BannerFontSize;
