@@ -17,7 +17,7 @@ struct ShownFace {
 
 struct TrayContents {
     bool banner = false;
-    std::vector<ShownFace> faces;  // at most one per position, so never more than the tray holds
+    std::vector<ShownFace> faces;  // one per position on the tray, in the order drawn
 };
 
 TrayContents& Shown() {
@@ -37,6 +37,8 @@ void DarkenTray() {
 void RecordBanner() { Shown() = {.banner = true, .faces = {}}; }
 
 void RecordFace(int value, int x) {
+    // A face wholly off the tray shows nothing, and is not kept.
+    if (x >= TrayWidth || x <= -kTrayHeight) return;
     std::vector<ShownFace>& faces = Shown().faces;
     std::erase_if(faces, [x](const ShownFace& face) { return face.x == x; });
     faces.push_back({value, x});
