@@ -4,6 +4,7 @@
 #include "chance/clock_seed.h"
 #include "chance/face_draw.h"
 #include "draw/faces.h"
+#include "draw/tray.h"
 #include "draw/tray_record.h"
 #include "draw/tray_words.h"
 #include "media/media.h"
@@ -13,7 +14,10 @@
 
 void LaunchDice() {
     SeedFaceGenerator(ClockSeed());
+    platform::OpenDrawing(TrayCanvas);
     DarkenTray();
+    platform::CloseDrawing();
+    RecordDarkTray();
     TellTrayCleared();
     PlayRollSound();
     // A LAUNCH during a roll keeps the counters: the reveal goes on in the next slot.

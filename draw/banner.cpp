@@ -2,6 +2,7 @@
 
 #include "chance/clock_seed.h"
 #include "chance/face_draw.h"
+#include "draw/tray.h"
 #include "draw/tray_record.h"
 #include "draw/tray_words.h"
 #include "platform/drawing.h"
@@ -36,7 +37,7 @@ void DrawFittedBanner() {
     for (;;) {
         LoadBannerFont();
         platform::OpenDrawing(TrayCanvas);
-        platform::FillBox(0, 0, TrayWidth, kTrayHeight, kTrayColour);
+        DarkenTray();
         platform::SelectFont(BannerFont);
         const platform::Size text = platform::MeasureText(kBannerText);
         if (text.width > TrayWidth && BannerFontSize - 2 >= kSmallestBannerSize) {
@@ -44,7 +45,7 @@ void DrawFittedBanner() {
             platform::CloseDrawing();
             continue;
         }
-        platform::DrawText(TrayWidth / 2 - text.width / 2, kTrayHeight / 2 - text.height / 2, kBannerText,
+        platform::DrawText(TrayWidth / 2 - text.width / 2, kFaceSide / 2 - text.height / 2, kBannerText,
                            kTextColour, kTrayColour);
         platform::CloseDrawing();
         return;

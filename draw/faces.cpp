@@ -1,14 +1,11 @@
 #include "draw/faces.h"
 
-#include "draw/tray_record.h"
-#include "platform/drawing.h"
 #include "platform/geometry.h"
 #include "platform/images.h"
+#include "draw/tray.h"
+#include "draw/tray_record.h"
+#include "platform/drawing.h"
 #include "state/object_numbers.h"
-
-namespace {
-constexpr int kFaceSide = 128;
-}
 
 void SliceFaceSheet() {
     for (int face = FaceImageFirst; face <= FaceImageLast; ++face) {

@@ -5,6 +5,8 @@
 
 #include "draw/banner.h"
 #include "draw/faces.h"
+#include "draw/tray.h"
+#include "platform/drawing.h"
 #include "state/object_numbers.h"
 #include "state/program_state.h"
 
@@ -27,18 +29,13 @@ TrayContents& Shown() {
 
 }  // namespace
 
-void DarkenTray() {
-    platform::OpenDrawing(TrayCanvas);
-    platform::FillBox(0, 0, TrayWidth, kTrayHeight, kTrayColour);
-    platform::CloseDrawing();
-    Shown() = {};
-}
+void RecordDarkTray() { Shown() = {}; }
 
 void RecordBanner() { Shown() = {.banner = true, .faces = {}}; }
 
 void RecordFace(int value, int x) {
     // A face wholly off the tray shows nothing, and is not kept.
-    if (x >= TrayWidth || x <= -kTrayHeight) return;
+    if (x >= TrayWidth || x <= -kFaceSide) return;
     std::vector<ShownFace>& faces = Shown().faces;
     std::erase_if(faces, [x](const ShownFace& face) { return face.x == x; });
     faces.push_back({value, x});
@@ -46,13 +43,9 @@ void RecordFace(int value, int x) {
 
 void RedrawTray() {
     const TrayContents shown = Shown();
-    if (shown.banner) {
-        DrawFittedBanner();
-    } else {
-        DarkenTray();
-    }
-    if (shown.faces.empty()) return;
+    if (shown.banner) DrawFittedBanner();
     platform::OpenDrawing(TrayCanvas);
+    if (!shown.banner) DarkenTray();
     for (const ShownFace& face : shown.faces) DrawFace(face.value, face.x);
     platform::CloseDrawing();
 }

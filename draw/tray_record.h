@@ -1,13 +1,9 @@
 #pragma once
 // What the tray shows, remembered so that it can be drawn again when the screen's device pixel ratio
 // changes: the banner or the bare dark tray, and the faces drawn on it since, left to right.
-#include "platform/drawing.h"
 
-inline constexpr platform::Colour kTrayColour = 0x111111;
-inline constexpr int kTrayHeight = 128;
-
-// Fills the whole tray with its dark colour: the banner or the faces shown before are gone.
-void DarkenTray();
+// Notes that the tray was darkened all over (LAUNCH does it): the banner and the faces are gone.
+void RecordDarkTray();
 // Notes that the banner now fills the tray (DrawBanner does); the faces before it are gone.
 void RecordBanner();
 // Notes a face drawn with its left edge at x (DrawFace does); it replaces a face drawn there before.
