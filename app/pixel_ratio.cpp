@@ -10,11 +10,10 @@
 void MatchFacesToTray() {
     const double ratio = platform::CanvasPixelRatio(TrayCanvas);
     if (ratio <= 0.0) return;
-    const auto face = platform::LookAtImage(FaceImageFirst);
-    if (face && face->pixelRatio == ratio) return;
+    if (platform::ImagePixelRatio(FaceImageFirst) == ratio) return;
     if (ratio > 1.0) DecodeDoubleFaceSheet();
     // Without the larger strip, the 1x art resampled smoothly is the next best thing.
-    if (!platform::LookAtImage(FaceSheet)) DecodeFaceSheet();
+    if (platform::ImagePixelRatio(FaceSheet) == 0.0) DecodeFaceSheet();
     SliceFaceSheet();
     for (int value = FaceImageFirst; value <= FaceImageLast; ++value) platform::ResampleImage(value, ratio);
 }

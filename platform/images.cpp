@@ -172,6 +172,11 @@ bool CopyImageRegion(int target, int source, Rect region) {
     return true;
 }
 
+double ImagePixelRatio(int number) {
+    const QImage* image = Images().Find(number);
+    return image == nullptr ? 0.0 : image->devicePixelRatio();
+}
+
 void ResampleImage(int number, double pixelRatio) {
     QImage* image = Images().Find(number);
     if (image == nullptr || !(pixelRatio > 0.0) || image->devicePixelRatio() == pixelRatio) return;
@@ -226,7 +231,7 @@ std::optional<ImageLook> LookAtImage(int number) {
     const QImage* image = Images().Find(number);
     if (image == nullptr) return std::nullopt;
     const bool alpha = image->hasAlphaChannel();
-    return ImageLook{image->width(), image->height(), alpha ? 32 : 24, alpha, image->devicePixelRatio()};
+    return ImageLook{image->width(), image->height(), alpha ? 32 : 24, alpha};
 }
 
 std::optional<std::uint32_t> ImagePixel(int number, int x, int y) {

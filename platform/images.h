@@ -1,5 +1,7 @@
 #pragma once
 // Images addressed by object number: decoded from PNG data in memory, copied, drawn, released.
+// An image is drawn for a device pixel ratio: at ratio 2 it spans half its pixels in a canvas's
+// units (a 256-pixel side covers 128), so on a canvas of the same ratio it lands pixel for pixel.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -9,14 +11,11 @@
 
 namespace platform {
 
-// An image is drawn for a device pixel ratio: at ratio 2 it spans half its pixels in a canvas's
-// units (a 256-pixel side covers 128), so on a canvas of the same ratio it lands pixel for pixel.
 struct ImageLook {
-    int width = 0;   // pixels
-    int height = 0;  // pixels
+    int width = 0;
+    int height = 0;
     int bitsPerPixel = 0;  // 24 for opaque RGB, 32 when the PNG carried transparency (both kept in 32-bit words)
     bool hasAlpha = false;
-    double pixelRatio = 1.0;
 };
 
 // Decodes a whole PNG file held in memory under a number (releasing the number's image first), as a
@@ -29,6 +28,9 @@ bool DecodePngImage(int number, const std::uint8_t* data, std::size_t size, doub
 // and ratio; the region is in canvas units (the source's pixels divided by its ratio).
 // Returns false (nothing created) when the source is missing or the region is not inside it.
 bool CopyImageRegion(int target, int source, Rect region);
+
+// The device pixel ratio an image is drawn for; 0 when the number holds no image.
+double ImagePixelRatio(int number);
 
 // Resamples an image smoothly for another device pixel ratio, keeping its size in canvas units: a
 // 256-pixel side at ratio 2 becomes 192 pixels at 1.5. Nothing changes at the image's own ratio.

@@ -81,7 +81,7 @@ TEST_F(PixelRatio, ARollMovedToAScreenOfRatioTwoShowsTheLargerArtAndGoesOn) {
     const auto look = platform::LookAtImage(FaceImageFirst);
     ASSERT_TRUE(look);
     EXPECT_EQ(look->width, 128);
-    EXPECT_EQ(look->pixelRatio, 1.0);
+    EXPECT_EQ(platform::ImagePixelRatio(FaceImageFirst), 1.0);
 
     Launch();
     Tick();
@@ -178,7 +178,7 @@ TEST_F(PixelRatio, BetweenOneAndTwoTheLargerArtIsScaledDownSmoothly) {
         const auto look = platform::LookAtImage(face);
         ASSERT_TRUE(look);
         EXPECT_EQ(look->width, 192);
-        EXPECT_EQ(look->pixelRatio, 1.5);
+        EXPECT_EQ(platform::ImagePixelRatio(face), 1.5);
         // The slot is the face image copied one to one, and that image is the 2x art averaged down:
         // every pixel lies within the range of the 2x pixels it covers, and the averaging makes
         // greys the 2x art's palette never had.
