@@ -29,7 +29,7 @@ void RevealStep() {
     platform::OpenDrawing(TrayCanvas);
     const int value = DrawFaceValue();
     DrawFace(value, RevealX);
-    TellFaceShown(value, RevealX);
+    TellFaceShown();
     RevealX = RevealX + kFaceSize;
     platform::CloseDrawing();
     if (RevealedCount == DiceCount) {

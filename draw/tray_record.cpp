@@ -12,11 +12,6 @@
 
 namespace {
 
-struct ShownFace {
-    int value;
-    int x;
-};
-
 struct TrayContents {
     bool banner = false;
     std::vector<ShownFace> faces;  // one per position on the tray, in the order drawn
@@ -40,6 +35,8 @@ void RecordFace(int value, int x) {
     std::erase_if(faces, [x](const ShownFace& face) { return face.x == x; });
     faces.push_back({value, x});
 }
+
+const std::vector<ShownFace>& FacesOnTray() { return Shown().faces; }
 
 void RedrawTray() {
     const TrayContents shown = Shown();

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "draw/tray_record.h"
 #include "platform/accessibility.h"
 #include "state/object_numbers.h"
 #include "state/program_state.h"
@@ -14,53 +15,55 @@ constexpr int kBlank = 0;
 
 // The face in each slot since the tray was last cleared, or kBlank. A roll cut short by LAUNCH goes on
 // in a later slot, so blank slots can stand before a face.
-std::array<int, 6> ShownFaces{};
+std::array<int, 6> ShownFaces() {
+    std::array<int, 6> slots{};
+    for (const ShownFace& face : FacesOnTray()) {
+        const int slot = face.x / kSlotWidth;
+        if (face.x >= 0 && face.x < TrayWidth && slot < static_cast<int>(slots.size())) slots[slot] = face.value;
+    }
+    return slots;
+}
 
 std::string FaceList() {
+    const std::array<int, 6> slots = ShownFaces();
     int last = -1;
-    for (int slot = 0; slot < static_cast<int>(ShownFaces.size()); ++slot) {
-        if (ShownFaces[slot] != kBlank) last = slot;
+    for (int slot = 0; slot < static_cast<int>(slots.size()); ++slot) {
+        if (slots[slot] != kBlank) last = slot;
     }
     std::string words;
     for (int slot = 0; slot <= last; ++slot) {
         if (slot > 0) words += ", ";
-        words += ShownFaces[slot] == kBlank ? "blank" : std::to_string(ShownFaces[slot]);
+        words += slots[slot] == kBlank ? "blank" : std::to_string(slots[slot]);
     }
     return words;
 }
 
 int FacesShown() {
     int count = 0;
-    for (const int face : ShownFaces) count += face != kBlank ? 1 : 0;
+    for (const int face : ShownFaces()) count += face != kBlank ? 1 : 0;
     return count;
 }
 
 int Total() {
     int total = 0;
-    for (const int face : ShownFaces) total += face;
+    for (const int face : ShownFaces()) total += face;
     return total;
 }
-
-void ClearShownFaces() { ShownFaces.fill(kBlank); }
 
 }  // namespace
 
 void TellBannerShown() {
-    ClearShownFaces();
     const std::string dice = DiceCount == 1 ? "1 die" : std::to_string(DiceCount) + " dice";
     platform::DescribeWidget(TrayCanvas, dice + ", ready to roll", "");
     platform::WithdrawAnnouncement(MainWindow);
 }
 
 void TellTrayCleared() {
-    ClearShownFaces();
     platform::DescribeWidget(TrayCanvas, "Rolling: 0 of " + std::to_string(DiceCount) + " shown", "");
     platform::WithdrawAnnouncement(MainWindow);
 }
 
-void TellFaceShown(int value, int x) {
-    const int slot = x / kSlotWidth;
-    if (x >= 0 && x < TrayWidth && slot < static_cast<int>(ShownFaces.size())) ShownFaces[slot] = value;
+void TellFaceShown() {
     if (RevealedCount < DiceCount) {
         platform::DescribeWidget(TrayCanvas, "Rolling: " + std::to_string(FacesShown()) + " of " +
                                                  std::to_string(DiceCount) + " shown: " + FaceList(), "");
