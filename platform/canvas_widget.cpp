@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QPainter>
 
+#include "platform/drawing_context.h"
+
 namespace platform {
 
 CanvasWidget::CanvasWidget(int number, int window, QWidget* parent)
@@ -12,7 +14,10 @@ CanvasWidget::CanvasWidget(int number, int window, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+CanvasWidget::~CanvasWidget() { EndDrawingOn(this); }
+
 void CanvasWidget::RebuildPicture() {
+    EndDrawingOn(this);
     const qreal ratio = devicePixelRatioF();
     QImage rebuilt(ratio == 1.0 ? size() : (QSizeF(size()) * ratio).toSize(), QImage::Format_RGB32);
     rebuilt.setDevicePixelRatio(ratio);

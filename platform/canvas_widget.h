@@ -13,10 +13,13 @@ namespace platform {
 class CanvasWidget final : public QWidget {
 public:
     CanvasWidget(int number, int window, QWidget* parent);
+    // Ends a drawing still open on the picture, which goes with the widget.
+    ~CanvasWidget() override;
 
     QImage& Picture() { return picture_; }
     // Rebuilds the picture at the widget's current size and ratio: white, the old picture in its
     // top-left corner.
+    // A drawing open on the old picture is ended first.
     void RebuildPicture();
 
 protected:

@@ -48,6 +48,13 @@ void CloseDrawing() {
 
 bool DrawingOpen() { return Open().painter != nullptr; }
 
+void EndDrawingOn(const CanvasWidget* canvas) {
+    Context& context = Open();
+    if (context.painter == nullptr || context.canvas.data() != canvas) return;
+    context.painter.reset();
+    context.canvas = nullptr;
+}
+
 void FillBox(int x, int y, int width, int height, Colour colour) {
     if (QPainter* painter = OpenPainter()) painter->fillRect(x, y, width, height, ToQColor(colour));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Drawing on a canvas's retained picture between opening and closing a drawing context.
 // At most one context is open; closing it repaints the canvas, so a drawing shows when it closes.
+// Resizing or releasing the canvas ends its open context: what was drawn stays, what follows is not drawn.
 // Colours are 24-bit values with red in the low byte: 0x00BBGGRR.
 #include <cstdint>
 #include <optional>
