@@ -1,11 +1,12 @@
 // LAUNCH and the reveal ticks on the real tray canvas.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
+#include "support/fixed_clock.h"
 #include "support/program_fixture.h"
 #include "support/tray_reading.h"
-#include "chance/clock_seed.h"
 #include "platform/drawing.h"
 #include "state/program_state.h"
 
@@ -13,8 +14,6 @@ namespace {
 
 using tray_reading::kDark;
 using tray_reading::TrayShows;
-
-std::int32_t ClockSeedNow() { return ClockSeed(); }
 
 bool IsFace(int shown) { return shown >= 1 && shown <= 6; }
 
@@ -110,23 +109,29 @@ TEST_F(RollSequence, LaunchAfterARollStartsAgainAtTheFirstSlot) {
 }
 
 TEST_F(RollSequence, ARollRevealsTheFacesTheClockSeedGives) {
-    // Two rolls started within the same second of the clock show the same faces.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        Start("6");
-        const std::int32_t seedBefore = ClockSeedNow();
-        Launch();
-        for (int i = 0; i < 6; ++i) Tick();
-        const std::vector<int> first = TrayShows();
-        Launch();
-        for (int i = 0; i < 6; ++i) Tick();
-        const std::vector<int> second = TrayShows();
-        const bool sameSecond = ClockSeedNow() == seedBefore;
-        ShutDownTumblora();
-        if (!sameSecond) continue;  // the clock ticked over mid-test: try again
-        EXPECT_EQ(first, second);
-        return;
+    // The faces are the generator's first draws for the seed of the clock at LAUNCH (worked out in
+    // clock_seed_test), whatever the clock read when the banner was drawn and whatever was drawn
+    // before: each LAUNCH reseeds, so a second roll at the same moment shows the same faces.
+    struct Moment {
+        const char* when;
+        std::array<int, 6> fields;
+        std::vector<int> faces;
+    };
+    const Moment moments[] = {
+        {"Saturday 2016-12-10 16:04:18", {6, 12, 2016, 16, 4, 18}, {1, 2, 6, 6, 4, 1}},
+        {"Sunday 2017-01-01 00:00:00", {0, 1, 2017, 0, 0, 0}, {1, 2, 3, 3, 4, 5}},
+        {"a clock that cannot be read", {0, 0, 0, 0, 0, 0}, {6, 3, 4, 5, 5, 3}},
+    };
+    fixed_clock::StopAt({3, 12, 2099, 23, 59, 59});
+    Start("6");
+    for (const Moment& moment : moments) {
+        fixed_clock::StopAt(moment.fields);
+        for (int roll = 0; roll < 2; ++roll) {
+            Launch();
+            for (int i = 0; i < 6; ++i) Tick();
+            EXPECT_EQ(TrayShows(), moment.faces) << moment.when << ", roll " << roll + 1;
+        }
     }
-    FAIL() << "the clock never stayed within one second";
 }
 
 }  // namespace
