@@ -23,7 +23,7 @@ void EndRollIfTheCountLeftItBehind() {
 
 void ChangeDiceCount() {
     const int answer = AskDiceCount();
-    BannerFontSize = 32;
+    BannerFontSize = kBannerStartSize;
     const TrayChoice choice = ChangedTrayChoice(answer);
     DiceCount = choice.diceCount;
     TrayWidth = choice.trayWidth;

@@ -30,7 +30,7 @@ void RevealStep() {
     const int value = DrawFaceValue();
     DrawFace(value, RevealX);
     TellFaceShown();
-    RevealX = RevealX + kFaceSize;
+    RevealX = RevealX + kFaceSide;
     platform::CloseDrawing();
     if (RevealedCount == DiceCount) {
         RevealX = 0;

@@ -45,7 +45,7 @@ bool StartTumblora() {
     for (std::size_t i = 0; i < ApplicationIconPngCount; ++i) {
         platform::AddApplicationIconSize(ApplicationIconPngs[i].data, ApplicationIconPngs[i].size);
     }
-    BannerFontSize = 32;
+    BannerFontSize = kBannerStartSize;
     LoadBannerFont();
     PrepareRollSound();
     DecodeFaceSheet();

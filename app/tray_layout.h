@@ -2,6 +2,7 @@
 // How the dice count sizes the tray, and where the widgets sit inside the main window.
 #include <cstdint>
 
+#include "draw/tray.h"
 #include "platform/geometry.h"
 
 struct TrayChoice {
@@ -14,7 +15,6 @@ TrayChoice StartupTrayChoice(int count);
 // After a count change: the same, except that 0 gives six dice.
 TrayChoice ChangedTrayChoice(int count);
 
-constexpr int kFaceSize = 128;
 constexpr int kWindowInnerHeight = 178;
 
 // The widgets of the main window for a tray width. The second button reaches two rows below the

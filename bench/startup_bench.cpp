@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
 
     ResetProgramState();
     if (!platform::StartToolkit().empty()) return 1;
-    BannerFontSize = 32;
+    BannerFontSize = kBannerStartSize;
 
     // Startup's order: the banner font, the sound, the strip; then the prompt; then the faces and banner.
     auto start = Clock::now();

@@ -2,6 +2,8 @@
 // The title banner: the whole tray dark, "EnJoY YoUr DiCeS" in white in its middle.
 
 inline constexpr const char* kBannerText = "EnJoY YoUr DiCeS";
+// Points: where the fitting starts, at startup and after every count change.
+inline constexpr int kBannerStartSize = 32;
 
 // Loads the banner font at BannerFontSize, replacing the earlier one.
 void LoadBannerFont();

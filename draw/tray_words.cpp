@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "draw/tray.h"
 #include "draw/tray_record.h"
 #include "platform/accessibility.h"
 #include "state/object_numbers.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr int kSlotWidth = 128;
 constexpr int kBlank = 0;
 
 // The face in each slot since the tray was last cleared, or kBlank. A roll cut short by LAUNCH goes on
@@ -18,7 +18,7 @@ constexpr int kBlank = 0;
 std::array<int, 6> ShownFaces() {
     std::array<int, 6> slots{};
     for (const ShownFace& face : FacesOnTray()) {
-        const int slot = face.x / kSlotWidth;
+        const int slot = face.x / kFaceSide;
         if (face.x >= 0 && face.x < TrayWidth && slot < static_cast<int>(slots.size())) slots[slot] = face.value;
     }
     return slots;
