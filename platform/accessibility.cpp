@@ -9,8 +9,6 @@
 namespace platform {
 namespace {
 
-QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 // A window's announcement: a child with no size and no drawing that screen readers speak when it is
 // shown. It exists only once some assistive technology has listened, and is the window's last child.
 class AnnouncementWidget final : public QWidget {
@@ -60,8 +58,8 @@ void DescribeWidget(int number, std::string_view name, std::string_view descript
     QWidget* widget = Described(number);
     if (widget == nullptr) return;
     // Each setter tells listening screen readers of a change itself, and nothing when none listens.
-    const QString newName = Text(name);
-    const QString newDescription = Text(description);
+    const QString newName = ToQString(name);
+    const QString newDescription = ToQString(description);
     if (widget->accessibleName() != newName) widget->setAccessibleName(newName);
     if (widget->accessibleDescription() != newDescription) widget->setAccessibleDescription(newDescription);
 }
@@ -73,7 +71,7 @@ void Announce(int window, std::string_view text) {
     if (note == nullptr) note = new AnnouncementWidget(parent);
     // Hidden first: the same words twice in a row (two equal rolls) are still shown, so spoken, twice.
     note->hide();
-    note->setAccessibleName(Text(text));
+    note->setAccessibleName(ToQString(text));
     note->show();
 }
 

@@ -18,8 +18,6 @@
 namespace platform {
 namespace {
 
-QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 constexpr Qt::WindowFlags kDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
@@ -86,14 +84,14 @@ private:
 
 std::string AskText(std::string_view title, std::string_view prompt, std::string_view initial, int ownerWindow) {
     if (!ToolkitReady()) return {};
-    PromptDialog dialog(Text(title), Text(prompt), Text(initial), FindWindow(ownerWindow));
+    PromptDialog dialog(ToQString(title), ToQString(prompt), ToQString(initial), FindWindow(ownerWindow));
     if (RunModal(dialog) != QDialog::Accepted) return {};
     return dialog.Answer().toStdString();
 }
 
 void ShowErrorBox(std::string_view title, std::string_view text, int ownerWindow) {
     if (!ToolkitReady()) return;
-    QMessageBox box(QMessageBox::Critical, Text(title), Text(text), QMessageBox::Ok, FindWindow(ownerWindow),
+    QMessageBox box(QMessageBox::Critical, ToQString(title), ToQString(text), QMessageBox::Ok, FindWindow(ownerWindow),
                     kDialogFlags);
     RunModal(box);
 }

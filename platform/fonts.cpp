@@ -19,10 +19,6 @@ Registry<QFont>& Fonts() {
     return *fonts;
 }
 
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
 int CharacterHeightPixels(int points, int dpi) {

@@ -1,14 +1,21 @@
 #pragma once
 // Internal to the toolkit layer: what its parts share about the Qt objects behind the numbers.
 #include <QImage>
+#include <QString>
 #include <QWidget>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "platform/canvas_widget.h"
 
 namespace platform {
+
+// The layer's text arrives as UTF-8; Qt keeps it as UTF-16.
+inline QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // True once the toolkit has started; every window-system operation does nothing before.
 bool ToolkitReady();

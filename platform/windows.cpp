@@ -75,7 +75,7 @@ void OpenWindow(int number, int innerWidth, int innerHeight, std::string_view ti
     // Asked for before the window exists: set later on a mapped window, the flag would make the
     // toolkit re-create the native window at its next show.
     window->setWindowFlags(kMainWindowFlags | Qt::WindowStaysOnTopHint);
-    window->setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+    window->setWindowTitle(ToQString(title));
     window->setFixedSize(innerWidth, innerHeight);
     window->setCursor(Qt::ArrowCursor);
     window->setAutoFillBackground(true);
@@ -137,7 +137,7 @@ void CreateButton(int number, int window, Rect rect, std::string_view text) {
     TopWindow* parent = FindWindow(window);
     if (parent == nullptr) return;
     Widgets().Release(number);
-    auto* button = new PushButton(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), parent);
+    auto* button = new PushButton(ToQString(text), parent);
     button->setGeometry(rect.x, rect.y, rect.width, rect.height);
     button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked,
