@@ -35,10 +35,10 @@ void DispatchEvent(const platform::Event& event) {
 }
 
 void RunEventLoop() {
-    // One event per pass, as the program always did; only the idle wait is new, so an open
-    // window costs no CPU while nothing happens. Between rolls the reveal timer's ticks would do
-    // nothing, so it sleeps and the process sleeps with it until input comes; it keeps its
-    // schedule, so a roll's first face lands on the tick it always would have.
+    // One event per pass, each handled to its end before the next is fetched; while nothing is
+    // pending the wait sleeps, so an open window costs no CPU. Between rolls the reveal timer's ticks
+    // would do nothing, so it sleeps and the process sleeps with it until input comes; it keeps its
+    // schedule, so a roll's first face lands on the tick it would have had anyway.
     while (QuitRequested != 1) {
         platform::SetWindowTimerAwake(RevealTimer, Rolling == 1);
         DispatchEvent(platform::WaitEvent());
