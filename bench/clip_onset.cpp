@@ -1,34 +1,25 @@
 // Prints the first frame of the embedded roll sound that is not silent, counted from the clip's
 // first frame. The benchmark finds the clip in a recording by its first non-zero frame and steps
-// back this many frames to where the clip began.
-#include <vorbis/vorbisfile.h>
-
+// back this many frames to where the clip began. The clip is decoded as the program decodes it.
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "media/embedded_assets.h"
+#include "platform/vorbis_decoder.h"
 
 int main() {
-    FILE* stream = fmemopen(const_cast<std::uint8_t*>(RollSoundData), RollSoundDataSize, "rb");
-    OggVorbis_File vorbis;
-    if (stream == nullptr || ov_open(stream, &vorbis, nullptr, 0) != 0) return 1;
-    const int channels = ov_info(&vorbis, -1)->channels;
-    short chunk[4096];
-    long frame = 0;
-    int section = 0;
-    for (;;) {
-        const long got = ov_read(&vorbis, reinterpret_cast<char*>(chunk), sizeof chunk, 0, 2, 1, &section);
-        if (got == OV_HOLE) continue;
-        if (got <= 0) break;
-        const long samples = got / 2;
-        for (long i = 0; i < samples; ++i) {
-            if (chunk[i] != 0) {
-                std::printf("%ld\n", frame + i / channels);
-                ov_clear(&vorbis);
-                return 0;
-            }
+    platform::SoundLook look;
+    const std::vector<char> pcm = platform::DecodeVorbis(RollSoundData, RollSoundDataSize, look);
+    if (pcm.empty()) return 1;
+    for (std::size_t i = 0; i < pcm.size(); i += 2) {
+        std::int16_t sample = 0;
+        std::memcpy(&sample, pcm.data() + i, 2);
+        if (sample != 0) {
+            std::printf("%zu\n", i / 2 / static_cast<std::size_t>(look.channels));
+            return 0;
         }
-        frame += samples / channels;
     }
-    ov_clear(&vorbis);
     return 1;
 }

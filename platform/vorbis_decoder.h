@@ -1,5 +1,6 @@
 #pragma once
-// Internal to the toolkit layer: a whole Ogg Vorbis stream held in memory, decoded with vorbisfile.
+// A whole Ogg Vorbis stream held in memory, decoded with vorbisfile: for the program's sounds, and for
+// the helpers that need the same samples (the sound tests' clip, the benchmark's clip onset).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
