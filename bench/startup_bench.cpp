@@ -24,6 +24,7 @@
 #include "platform/audio.h"
 #include "platform/fonts.h"
 #include "platform/images.h"
+#include "platform/testing/looks.h"
 #include "platform/toolkit.h"
 #include "platform/windows.h"
 #include "state/object_numbers.h"
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
     start = Clock::now();
     DecodeFaceSheet();
     const double stripDecoding = MillisecondsSince(start);
-    if (!soundDecoded || !platform::LookAtImage(FaceSheet)) {
+    if (!soundDecoded || !platform::testing::LookAtImage(FaceSheet)) {
         std::fprintf(stderr, "startup_bench: the embedded media did not decode\n");
         return 1;
     }
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
     start = Clock::now();
     DrawBanner();
     const double banner = MillisecondsSince(start);
-    if (!platform::LookAtImage(FaceImageLast)) return 1;
+    if (!platform::testing::LookAtImage(FaceImageLast)) return 1;
 
     const double total = fontLoad + soundDecoding + stripDecoding + slicing + banner;
     std::printf("strip_decode_ms=%.3f sound_decode_ms=%.3f slice_ms=%.3f banner_ms=%.3f font_load_ms=%.3f "

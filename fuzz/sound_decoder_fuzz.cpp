@@ -10,6 +10,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/audio.h"
+#include "platform/testing/looks.h"
 #include "state/object_numbers.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const bool decoded = platform::DecodeSound(RollSound, data, size);
-    const auto look = platform::LookAtSound(RollSound);
+    const auto look = platform::testing::LookAtSound(RollSound);
     FUZZ_CHECK(decoded == look.has_value());
     if (decoded) {
         FUZZ_CHECK(look->channels == 1 || look->channels == 2);

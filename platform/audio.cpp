@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/audio_internal.h"
 #include "platform/openal_library.h"
 #include "platform/registry.h"
 #include "platform/vorbis_decoder.h"
@@ -269,30 +270,14 @@ void CloseAudioOutput() {
     OutputDevice = nullptr;
 }
 
-std::optional<SoundLook> LookAtSound(int number) {
+const SoundLook* FindSoundLook(int number) {
     const Sound* sound = Sounds().Find(number);
-    if (sound == nullptr) return std::nullopt;
-    return sound->look;
+    return sound == nullptr ? nullptr : &sound->look;
 }
 
-std::optional<OutputLook> LookAtAudioOutput() {
-    if (OutputDevice == nullptr || Al->alcGetInteger64vSOFT == nullptr ||
-        !Al->alcIsExtensionPresent(OutputDevice, "ALC_SOFT_device_clock"))
-        return std::nullopt;
-    ALCint rate = 0;
-    Al->alcGetIntegerv(OutputDevice, ALC_FREQUENCY, 1, &rate);
-    ALCint64SOFT clock = 0;
-    Al->alcGetInteger64vSOFT(OutputDevice, ALC_DEVICE_CLOCK_SOFT, 1, &clock);
-    if (rate <= 0 || clock < 0) return std::nullopt;
-    OutputLook look;
-    look.sampleRate = rate;
-    look.resting = OutputResting;
-    // The clock counts nanoseconds of mixed output; round back to the frame it was computed from,
-    // in two parts so that a long run cannot overflow.
-    constexpr std::int64_t kSecond = 1'000'000'000;
-    const std::int64_t nanoseconds = clock;
-    look.framesMixed = nanoseconds / kSecond * rate + (nanoseconds % kSecond * rate + kSecond / 2) / kSecond;
-    return look;
+std::optional<OpenOutput> CurrentOutput() {
+    if (OutputDevice == nullptr) return std::nullopt;
+    return OpenOutput{Al, OutputDevice, OutputResting};
 }
 
 }  // namespace platform

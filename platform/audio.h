@@ -2,7 +2,6 @@
 // The audio output and sounds addressed by object number. Playback goes on in the background.
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 namespace platform {
 
@@ -27,22 +26,12 @@ bool PlaySound(int number);
 void ReleaseSounds();
 void CloseAudioOutput();
 
+// What a decoded sound holds: interleaved 16-bit samples, `frames` of `channels` each.
 struct SoundLook {
     int channels = 0;
     int sampleRate = 0;
     long frames = 0;
     std::size_t pcmBytes = 0;
 };
-std::optional<SoundLook> LookAtSound(int number);
-
-// What the open output has done so far: its rate, how many sample frames it has mixed since it
-// opened (the frame a sound started now would land on, give or take one mixing period), and whether
-// it is resting. Nothing when no output is open or the output cannot tell.
-struct OutputLook {
-    int sampleRate = 0;
-    std::int64_t framesMixed = 0;
-    bool resting = false;
-};
-std::optional<OutputLook> LookAtAudioOutput();
 
 }  // namespace platform

@@ -59,19 +59,6 @@ void FillBox(int x, int y, int width, int height, Colour colour) {
     if (QPainter* painter = OpenPainter()) painter->fillRect(x, y, width, height, ToQColor(colour));
 }
 
-std::optional<Colour> CanvasPixel(int canvas, int x, int y) {
-    CanvasWidget* widget = FindCanvas(canvas);
-    if (widget == nullptr || !widget->Picture().valid(x, y)) return std::nullopt;
-    const QRgb rgb = widget->Picture().pixel(x, y);
-    return static_cast<Colour>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
-}
-
-std::optional<Size> CanvasPictureSize(int canvas) {
-    CanvasWidget* widget = FindCanvas(canvas);
-    if (widget == nullptr) return std::nullopt;
-    return Size{widget->Picture().width(), widget->Picture().height()};
-}
-
 double CanvasPixelRatio(int canvas) {
     CanvasWidget* widget = FindCanvas(canvas);
     return widget == nullptr ? 0.0 : widget->Picture().devicePixelRatio();

@@ -4,7 +4,6 @@
 // Resizing or releasing the canvas ends its open context: what was drawn stays, what follows is not drawn.
 // Colours are 24-bit values with red in the low byte: 0x00BBGGRR.
 #include <cstdint>
-#include <optional>
 
 #include "platform/geometry.h"
 
@@ -25,10 +24,6 @@ void FillBox(int x, int y, int width, int height, Colour colour);
 // Drawing positions and sizes are in the canvas's own units, its widget's pixels. The picture holds
 // the screen's device pixel ratio: at 2 each unit is 2 x 2 pixels of the picture.
 
-// Reads back one pixel of a canvas's picture (picture pixels), or nothing outside it.
-std::optional<Colour> CanvasPixel(int canvas, int x, int y);
-// The size of a canvas's picture in picture pixels, or nothing if the number holds no canvas.
-std::optional<Size> CanvasPictureSize(int canvas);
 // The device pixel ratio of a canvas's picture; 0 if the number holds no canvas.
 double CanvasPixelRatio(int canvas);
 

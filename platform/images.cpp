@@ -227,22 +227,6 @@ void ReleaseImage(int number) { Images().Release(number); }
 
 void ReleaseImages() { Images().ReleaseAll(); }
 
-std::optional<ImageLook> LookAtImage(int number) {
-    const QImage* image = Images().Find(number);
-    if (image == nullptr) return std::nullopt;
-    const bool alpha = image->hasAlphaChannel();
-    return ImageLook{image->width(), image->height(), alpha ? 32 : 24, alpha};
-}
-
-std::optional<std::uint32_t> ImagePixel(int number, int x, int y) {
-    const QImage* image = Images().Find(number);
-    if (image == nullptr || !image->valid(x, y)) return std::nullopt;
-    const QRgb rgb = image->pixel(x, y);
-    std::uint32_t value = static_cast<std::uint32_t>(qRed(rgb)) |
-                          static_cast<std::uint32_t>(qGreen(rgb)) << 8 |
-                          static_cast<std::uint32_t>(qBlue(rgb)) << 16;
-    if (image->hasAlphaChannel()) value |= static_cast<std::uint32_t>(qAlpha(rgb)) << 24;
-    return value;
-}
+const QImage* FindImage(int number) { return Images().Find(number); }
 
 }  // namespace platform

@@ -4,19 +4,11 @@
 // units (a 256-pixel side covers 128), so on a canvas of the same ratio it lands pixel for pixel.
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "platform/drawing.h"
 #include "platform/geometry.h"
 
 namespace platform {
-
-struct ImageLook {
-    int width = 0;
-    int height = 0;
-    int bitsPerPixel = 0;  // 24 for opaque RGB, 32 when the PNG carried transparency (both kept in 32-bit words)
-    bool hasAlpha = false;
-};
 
 // Decodes a whole PNG file held in memory under a number (releasing the number's image first), as a
 // picture drawn for the given device pixel ratio.
@@ -43,9 +35,5 @@ void DrawImage(int number, int x, int y);
 
 void ReleaseImage(int number);
 void ReleaseImages();
-
-std::optional<ImageLook> LookAtImage(int number);
-// One pixel as 0x00BBGGRR (alpha, if any, in the top byte), or nothing outside the image.
-std::optional<std::uint32_t> ImagePixel(int number, int x, int y);
 
 }  // namespace platform

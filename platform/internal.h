@@ -24,6 +24,9 @@ TopWindow* FindWindow(int number);
 QWidget* FindWidget(int number);
 void ForEachWindow(const std::function<void(TopWindow*)>& visit);
 
+// The image under a number, or nullptr.
+const QImage* FindImage(int number);
+
 // A PNG held in memory as a picture in the canvases' layout (RGB32, or ARGB32 with transparency);
 // null on any failure.
 QImage DecodePng(const std::uint8_t* data, std::size_t size);

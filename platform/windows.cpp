@@ -118,8 +118,6 @@ void ResizeWindowInnerWidth(int number, int innerWidth) {
     window->move(frameTopLeft);
 }
 
-bool WindowExists(int number) { return FindWindow(number) != nullptr; }
-
 CanvasWidget* FindCanvas(int number) { return dynamic_cast<CanvasWidget*>(Lookup(Widgets(), number)); }
 
 void CreateCanvas(int number, int window, Rect rect) {
@@ -153,8 +151,6 @@ void ResizeWidget(int number, Rect rect) {
     if (auto* canvas = dynamic_cast<CanvasWidget*>(widget)) canvas->RebuildPicture();
     widget->update();
 }
-
-bool WidgetExists(int number) { return Lookup(Widgets(), number) != nullptr; }
 
 void FocusWidget(int number) {
     // Not a keyboard reason (Tab, a shortcut): those would make the style draw the focus frame.

@@ -17,7 +17,6 @@ void HideWindow(int number);
 void ShowWindow(int number);
 // Sets the inner width, keeping the inner height and the outer frame's top-left corner.
 void ResizeWindowInnerWidth(int number, int innerWidth);
-bool WindowExists(int number);
 
 // A canvas holds a retained 24-bit picture of its own size, white when created; it never takes the
 // keyboard focus, and pointer activity over it posts widget events carrying its number.
@@ -31,7 +30,6 @@ void FocusWidget(int number);
 // Moves and resizes a widget; a canvas's picture is rebuilt at the new size, white, with the old
 // picture kept in its top-left corner.
 void ResizeWidget(int number, Rect rect);
-bool WidgetExists(int number);
 
 // A repeating timer on a window: every period posts a timer event carrying the timer's number. Its
 // ticks fall on the schedule of its start, k periods later, for as long as it lives.

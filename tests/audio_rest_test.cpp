@@ -13,6 +13,7 @@
 
 #include "media/embedded_assets.h"
 #include "platform/audio.h"
+#include "platform/testing/looks.h"
 #include "platform/testing/probe.h"
 #include "state/object_numbers.h"
 
@@ -39,8 +40,8 @@ private:
 
 [[maybe_unused]] const auto* const NullOutput = testing::AddGlobalTestEnvironment(new NullOutputEnvironment);
 
-bool Resting() { return platform::LookAtAudioOutput()->resting; }
-std::int64_t FramesMixed() { return platform::LookAtAudioOutput()->framesMixed; }
+bool Resting() { return platform::testing::LookAtAudioOutput()->resting; }
+std::int64_t FramesMixed() { return platform::testing::LookAtAudioOutput()->framesMixed; }
 
 // Runs the toolkit until the condition holds; false after `seconds` without it.
 bool PumpUntil(const std::function<bool()>& condition, int seconds) {
@@ -56,7 +57,7 @@ class AudioRest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(platform::OpenAudioOutput()) << "OpenAL's null output should open";
-        ASSERT_TRUE(platform::LookAtAudioOutput().has_value());
+        ASSERT_TRUE(platform::testing::LookAtAudioOutput().has_value());
         platform::EnableOggVorbis();
         ASSERT_TRUE(platform::DecodeSound(RollSound, RollSoundData, RollSoundDataSize));
     }
@@ -79,7 +80,7 @@ TEST_F(AudioRest, AQuietOutputRestsAndWakesForEachSound) {
         ASSERT_TRUE(PumpUntil([&] { return FramesMixed() > wokenAt + 44100; }, 10)) << "the clip is not mixed";
         EXPECT_FALSE(Resting()) << "rested while the clip was still playing";
         ASSERT_TRUE(PumpUntil(Resting, 10)) << "never rested after the clip";
-        EXPECT_GE(FramesMixed(), wokenAt + platform::LookAtSound(RollSound)->frames)
+        EXPECT_GE(FramesMixed(), wokenAt + platform::testing::LookAtSound(RollSound)->frames)
             << "rested before the whole clip was mixed";
     }
 }

@@ -7,6 +7,7 @@
 #include "support/program_fixture.h"
 #include "support/tray_reading.h"
 #include "platform/drawing.h"
+#include "platform/testing/looks.h"
 #include "platform/windows.h"
 #include "state/program_state.h"
 
@@ -29,7 +30,7 @@ protected:
         EXPECT_EQ(WidgetGeometry(TrayCanvas), (platform::Rect{0, 0, width, 128}));
         EXPECT_EQ(WidgetGeometry(LaunchButton), (platform::Rect{0, 129, width, 25}));
         EXPECT_EQ(WidgetGeometry(ChangeCountButton), (platform::Rect{0, 155, width, 25}));
-        EXPECT_EQ(platform::CanvasPictureSize(TrayCanvas), (platform::Size{width, 128}));
+        EXPECT_EQ(platform::testing::CanvasPictureSize(TrayCanvas), (platform::Size{width, 128}));
         EXPECT_TRUE(tray_reading::ShowsBanner());
     }
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/drawing.h"
+#include "platform/testing/looks.h"
 #include "platform/windows.h"
 
 namespace {
@@ -29,7 +30,7 @@ protected:
     void SetUp() override {
         platform::OpenWindow(kWindow, 300, 200, "drawing");
         platform::CreateCanvas(kCanvas, kWindow, {0, 0, 200, 100});
-        ASSERT_TRUE(platform::CanvasPictureSize(kCanvas).has_value());
+        ASSERT_TRUE(platform::testing::CanvasPictureSize(kCanvas).has_value());
     }
     void TearDown() override {
         platform::CloseDrawing();
@@ -54,13 +55,13 @@ TEST_P(DrawingContextLifetime, EndsTheOpenDrawingAndLeavesTheNextOneWorking) {
         platform::CreateCanvas(kCanvas, kWindow, {0, 0, 200, 100});
     } else {
         // What was drawn before the change is kept; what followed it went nowhere.
-        EXPECT_EQ(platform::CanvasPixel(kCanvas, 10, 10), kRed);
-        EXPECT_EQ(platform::CanvasPixel(kCanvas, 100, 60), kWhite);
+        EXPECT_EQ(platform::testing::CanvasPixel(kCanvas, 10, 10), kRed);
+        EXPECT_EQ(platform::testing::CanvasPixel(kCanvas, 100, 60), kWhite);
     }
     ASSERT_TRUE(platform::OpenDrawing(kCanvas));
     platform::FillBox(0, 0, 20, 20, kBlue);
     platform::CloseDrawing();
-    EXPECT_EQ(platform::CanvasPixel(kCanvas, 5, 5), kBlue);
+    EXPECT_EQ(platform::testing::CanvasPixel(kCanvas, 5, 5), kBlue);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,7 @@
 #include "media/media.h"
 #include "platform/drawing.h"
 #include "platform/images.h"
+#include "platform/testing/looks.h"
 #include "platform/windows.h"
 #include "state/object_numbers.h"
 
@@ -29,7 +30,7 @@ protected:
         // The strip's own pixels, decoded apart from the program's objects, to compare faces with.
         ASSERT_TRUE(platform::DecodePngImage(kReference, FaceSheetPng, FaceSheetPngSize));
         for (int y = 0; y < kFace; ++y)
-            for (int x = 0; x < kStripWidth; ++x) strip_.push_back(*platform::ImagePixel(kReference, x, y));
+            for (int x = 0; x < kStripWidth; ++x) strip_.push_back(*platform::testing::ImagePixel(kReference, x, y));
         platform::ReleaseImage(kReference);
     }
 
@@ -46,7 +47,7 @@ protected:
         width_ = width;
         platform::OpenWindow(MainWindow, width, kFace + 60, "Tumblora");
         platform::CreateCanvas(TrayCanvas, MainWindow, {0, 0, width, kFace});
-        ASSERT_EQ(platform::CanvasPictureSize(TrayCanvas), (platform::Size{width, kFace}));
+        ASSERT_EQ(platform::testing::CanvasPictureSize(TrayCanvas), (platform::Size{width, kFace}));
     }
 
     // Fills the tray with one colour, or with narrow stripes of many, so that any pixel a drawing
@@ -72,7 +73,7 @@ protected:
     Picture Tray() const {
         Picture picture;
         for (int y = 0; y < kFace; ++y)
-            for (int x = 0; x < width_; ++x) picture.push_back(*platform::CanvasPixel(TrayCanvas, x, y));
+            for (int x = 0; x < width_; ++x) picture.push_back(*platform::testing::CanvasPixel(TrayCanvas, x, y));
         return picture;
     }
 
@@ -104,12 +105,12 @@ protected:
 
 TEST_F(FaceImages, SlicingMakesSixFacesEqualToTheirCellsAndReleasesTheStrip) {
     DecodeFaceSheet();
-    ASSERT_TRUE(platform::LookAtImage(FaceSheet));
+    ASSERT_TRUE(platform::testing::LookAtImage(FaceSheet));
     SliceFaceSheet();
-    EXPECT_FALSE(platform::LookAtImage(FaceSheet));
+    EXPECT_FALSE(platform::testing::LookAtImage(FaceSheet));
     for (int face = FaceImageFirst; face <= FaceImageLast; ++face) {
         SCOPED_TRACE("face " + std::to_string(face));
-        const auto look = platform::LookAtImage(face);
+        const auto look = platform::testing::LookAtImage(face);
         ASSERT_TRUE(look);
         EXPECT_EQ(look->width, kFace);
         EXPECT_EQ(look->height, kFace);
@@ -117,7 +118,7 @@ TEST_F(FaceImages, SlicingMakesSixFacesEqualToTheirCellsAndReleasesTheStrip) {
         EXPECT_FALSE(look->hasAlpha);
         int wrong = 0;
         for (int y = 0; y < kFace; ++y)
-            for (int x = 0; x < kFace; ++x) wrong += platform::ImagePixel(face, x, y) != StripPixel(face, x, y);
+            for (int x = 0; x < kFace; ++x) wrong += platform::testing::ImagePixel(face, x, y) != StripPixel(face, x, y);
         EXPECT_EQ(wrong, 0);
     }
 }
@@ -180,7 +181,7 @@ TEST_F(FaceImages, WithoutFacesNothingIsDrawn) {
     // The strip never decoded: slicing makes no face, and drawing any face draws nothing.
     SliceFaceSheet();
     for (int face = FaceImageFirst; face <= FaceImageLast; ++face) {
-        EXPECT_FALSE(platform::LookAtImage(face)) << face;
+        EXPECT_FALSE(platform::testing::LookAtImage(face)) << face;
         DrawFaceOnTray(face, (face - 1) * kFace);
     }
     EXPECT_TRUE(Tray() == before);

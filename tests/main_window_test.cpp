@@ -8,6 +8,7 @@
 #include "input/ask_dice_count.h"
 #include "platform/drawing.h"
 #include "platform/events.h"
+#include "platform/testing/looks.h"
 #include "platform/testing/probe.h"
 #include "platform/testing/modal_driver.h"
 #include "platform/toolkit.h"
@@ -44,7 +45,7 @@ TEST_F(MainWindow_, OpensSizedForTheCountWithItsWidgetsInPlace) {
         EXPECT_EQ(WidgetGeometry(ChangeCountButton), (platform::Rect{0, 155, width, 25}));
         EXPECT_EQ(WidgetText(LaunchButton), "LAUNCH");
         EXPECT_EQ(WidgetText(ChangeCountButton), "CHANGE NUMBER OF DICES");
-        EXPECT_EQ(platform::CanvasPictureSize(TrayCanvas), (platform::Size{width, 128}));
+        EXPECT_EQ(platform::testing::CanvasPictureSize(TrayCanvas), (platform::Size{width, 128}));
         ShutDownTumblora();
     }
 }
@@ -75,10 +76,10 @@ TEST_F(MainWindow_, TabMovesTheFocusBetweenTheButtonsOnly) {
 TEST_F(MainWindow_, PointerActivityOverTheTrayChangesNothing) {
     Start("5");
     DispatchPending();
-    const auto pixel = platform::CanvasPixel(TrayCanvas, 100, 60);
+    const auto pixel = platform::testing::CanvasPixel(TrayCanvas, 100, 60);
     PointerActivityOver(TrayCanvas);
     DispatchPending();
-    EXPECT_EQ(platform::CanvasPixel(TrayCanvas, 100, 60), pixel);
+    EXPECT_EQ(platform::testing::CanvasPixel(TrayCanvas, 100, 60), pixel);
     EXPECT_EQ(Rolling, 0);
     EXPECT_EQ(RevealedCount, 0);
     EXPECT_EQ(QuitRequested, 0);
@@ -104,9 +105,9 @@ TEST_F(MainWindow_, ACloseRequestEndsTheLoopAndLeavesTheWindowUntilShutdown) {
     platform::PostEvent({platform::EventKind::Close, MainWindow, MainWindow, platform::Activity::None});
     RunEventLoop();  // returns only because the close request was handled
     EXPECT_EQ(QuitRequested, 1);
-    EXPECT_TRUE(platform::WindowExists(MainWindow));
+    EXPECT_TRUE(platform::testing::WindowExists(MainWindow));
     ShutDownTumblora();
-    EXPECT_FALSE(platform::WindowExists(MainWindow));
+    EXPECT_FALSE(platform::testing::WindowExists(MainWindow));
 }
 
 TEST_F(MainWindow_, TheWindowManagersCloseBecomesACloseRequest) {

@@ -14,6 +14,7 @@
 
 #include "media/embedded_assets.h"
 #include "platform/images.h"
+#include "platform/testing/looks.h"
 
 namespace {
 
@@ -34,10 +35,10 @@ bool Decode(int number, const Bytes& file) { return Decode(number, file, file.si
 
 std::vector<std::uint32_t> Pixels(int number) {
     std::vector<std::uint32_t> pixels;
-    const auto look = platform::LookAtImage(number);
+    const auto look = platform::testing::LookAtImage(number);
     if (!look) return pixels;
     for (int y = 0; y < look->height; ++y)
-        for (int x = 0; x < look->width; ++x) pixels.push_back(platform::ImagePixel(number, x, y).value());
+        for (int x = 0; x < look->width; ++x) pixels.push_back(platform::testing::ImagePixel(number, x, y).value());
     return pixels;
 }
 
@@ -163,7 +164,7 @@ protected:
 TEST_F(PngDecoding, EmbeddedStripDecodesToAnOpaqueGrey24BitPictureOfItsPalette) {
     const Bytes strip = EmbeddedStrip();
     ASSERT_TRUE(Decode(kImage, strip));
-    const auto look = platform::LookAtImage(kImage);
+    const auto look = platform::testing::LookAtImage(kImage);
     ASSERT_TRUE(look);
     EXPECT_EQ(look->width, 768);
     EXPECT_EQ(look->height, 128);
@@ -189,8 +190,8 @@ TEST_F(PngDecoding, EmbeddedStripDecodesToAnOpaqueGrey24BitPictureOfItsPalette) 
     EXPECT_EQ(seen, palette);
 
     // Face one's pip is dark at its centre, on a near-white ground.
-    EXPECT_LT(platform::ImagePixel(kImage, 65, 62).value() & 0xFF, 60u);
-    EXPECT_GT(platform::ImagePixel(kImage, 64, 20).value() & 0xFF, 240u);
+    EXPECT_LT(platform::testing::ImagePixel(kImage, 65, 62).value() & 0xFF, 60u);
+    EXPECT_GT(platform::testing::ImagePixel(kImage, 64, 20).value() & 0xFF, 240u);
 }
 
 TEST_F(PngDecoding, AStripCutShortAnywhereDecodesToNoImage) {
@@ -202,7 +203,7 @@ TEST_F(PngDecoding, AStripCutShortAnywhereDecodesToNoImage) {
     for (const std::size_t length : lengths) {
         ASSERT_TRUE(Decode(kImage, strip));
         EXPECT_FALSE(Decode(kImage, strip, length)) << "cut to " << length << " bytes";
-        EXPECT_FALSE(platform::LookAtImage(kImage)) << "cut to " << length << " bytes";
+        EXPECT_FALSE(platform::testing::LookAtImage(kImage)) << "cut to " << length << " bytes";
     }
 }
 
@@ -229,7 +230,7 @@ TEST_F(PngDecoding, ADamagedByteNeverYieldsADifferentPicture) {
                     EXPECT_TRUE(commentary) << chunk.type << " byte " << at << " ^ " << int{damage};
                     EXPECT_TRUE(Pixels(kImage) == original) << "byte " << at << " ^ " << int{damage};
                 } else {
-                    EXPECT_FALSE(platform::LookAtImage(kImage));
+                    EXPECT_FALSE(platform::testing::LookAtImage(kImage));
                 }
             }
         }
@@ -249,12 +250,12 @@ TEST_F(PngDecoding, BlocksThatAreNoPngFileDecodeToNoImage) {
     for (const Bytes* block : std::initializer_list<const Bytes*>{&wrongSignature, &textLineEnds, &signatureOnly, &garbage}) {
         ASSERT_TRUE(Decode(kImage, strip));
         EXPECT_FALSE(Decode(kImage, *block));
-        EXPECT_FALSE(platform::LookAtImage(kImage));
+        EXPECT_FALSE(platform::testing::LookAtImage(kImage));
     }
     EXPECT_FALSE(platform::DecodePngImage(kImage, nullptr, 0));
     EXPECT_FALSE(platform::DecodePngImage(kImage, nullptr, 9996));
     EXPECT_FALSE(platform::DecodePngImage(kImage, strip.data(), 0));
-    EXPECT_FALSE(platform::LookAtImage(kImage));
+    EXPECT_FALSE(platform::testing::LookAtImage(kImage));
 }
 
 // --- Pixel layouts -------------------------------------------------------------------------------
@@ -329,7 +330,7 @@ TEST_F(PngDecoding, EveryPixelLayoutComesOutAs24BitRgbOr32BitWithAlpha) {
     for (const LayoutCase& c : LayoutCases()) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Decode(kImage, MakePng(c.plan)));
-        const auto look = platform::LookAtImage(kImage);
+        const auto look = platform::testing::LookAtImage(kImage);
         ASSERT_TRUE(look);
         EXPECT_EQ(look->width, c.plan.width);
         EXPECT_EQ(look->height, c.plan.height);
@@ -338,10 +339,10 @@ TEST_F(PngDecoding, EveryPixelLayoutComesOutAs24BitRgbOr32BitWithAlpha) {
         int wrong = 0;
         for (int y = 0; y < c.plan.height; ++y)
             for (int x = 0; x < c.plan.width; ++x)
-                if (platform::ImagePixel(kImage, x, y) != c.expected(x, y)) {
+                if (platform::testing::ImagePixel(kImage, x, y) != c.expected(x, y)) {
                     if (++wrong <= 3)
                         ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex
-                                      << platform::ImagePixel(kImage, x, y).value() << ", expected " << c.expected(x, y);
+                                      << platform::testing::ImagePixel(kImage, x, y).value() << ", expected " << c.expected(x, y);
                 }
         EXPECT_EQ(wrong, 0);
     }
@@ -371,7 +372,7 @@ TEST_F(PngDecoding, PicturesLargerThanTheLimitAreRefusedBeforeTheirPixelsAreRead
         }
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
         EXPECT_EQ(Decode(kImage, file), size.accepted);
-        EXPECT_EQ(platform::LookAtImage(kImage).has_value(), size.accepted);
+        EXPECT_EQ(platform::testing::LookAtImage(kImage).has_value(), size.accepted);
     }
 }
 
@@ -404,7 +405,7 @@ TEST_F(PngDecoding, TooFewPixelsForTheHeaderDecodeToNoImage) {
     // Keep the body of 10 rows but the header of 16: a well-formed file whose pixels run out.
     std::copy(whole.begin() + 8, whole.begin() + 33, shortBody.begin() + 8);
     EXPECT_FALSE(Decode(kImage, shortBody));
-    EXPECT_FALSE(platform::LookAtImage(kImage));
+    EXPECT_FALSE(platform::testing::LookAtImage(kImage));
 }
 
 // --- Copying regions -----------------------------------------------------------------------------
@@ -412,14 +413,14 @@ TEST_F(PngDecoding, TooFewPixelsForTheHeaderDecodeToNoImage) {
 TEST_F(PngDecoding, ARegionCopyIsAnIndependentPictureInItsSourcesFormat) {
     ASSERT_TRUE(Decode(kImage, EmbeddedStrip()));
     ASSERT_TRUE(platform::CopyImageRegion(kCopy, kImage, {300, 20, 50, 60}));
-    const auto look = platform::LookAtImage(kCopy);
+    const auto look = platform::testing::LookAtImage(kCopy);
     ASSERT_TRUE(look);
     EXPECT_EQ(look->width, 50);
     EXPECT_EQ(look->height, 60);
     EXPECT_EQ(look->bitsPerPixel, 24);
     std::vector<std::uint32_t> expected;
     for (int y = 20; y < 80; ++y)
-        for (int x = 300; x < 350; ++x) expected.push_back(platform::ImagePixel(kImage, x, y).value());
+        for (int x = 300; x < 350; ++x) expected.push_back(platform::testing::ImagePixel(kImage, x, y).value());
     platform::ReleaseImage(kImage);
     EXPECT_TRUE(Pixels(kCopy) == expected);
 
@@ -428,8 +429,8 @@ TEST_F(PngDecoding, ARegionCopyIsAnIndependentPictureInItsSourcesFormat) {
     ASSERT_EQ(std::string(alpha.name), "RGBA, 8 bits");
     ASSERT_TRUE(Decode(kImage, MakePng(alpha.plan)));
     ASSERT_TRUE(platform::CopyImageRegion(kCopy, kImage, {2, 3, 4, 2}));
-    EXPECT_EQ(platform::LookAtImage(kCopy)->bitsPerPixel, 32);
-    EXPECT_EQ(platform::ImagePixel(kCopy, 1, 1), alpha.expected(3, 4));
+    EXPECT_EQ(platform::testing::LookAtImage(kCopy)->bitsPerPixel, 32);
+    EXPECT_EQ(platform::testing::ImagePixel(kCopy, 1, 1), alpha.expected(3, 4));
 
     // A copy onto its source's own number replaces the source with the region.
     ASSERT_TRUE(platform::CopyImageRegion(kImage, kImage, {2, 3, 4, 2}));
@@ -449,24 +450,24 @@ TEST_F(PngDecoding, ARegionNotWhollyInsideTheSourceCopiesNothing) {
         ASSERT_TRUE(platform::CopyImageRegion(kCopy, kImage, {0, 0, 1, 1}));
         EXPECT_FALSE(platform::CopyImageRegion(kCopy, kImage, region))
             << region.x << ", " << region.y << ", " << region.width << " x " << region.height;
-        EXPECT_FALSE(platform::LookAtImage(kCopy));
+        EXPECT_FALSE(platform::testing::LookAtImage(kCopy));
     }
     // The whole picture and its last corner are inside.
     EXPECT_TRUE(platform::CopyImageRegion(kCopy, kImage, {0, 0, 768, 128}));
     EXPECT_TRUE(platform::CopyImageRegion(kCopy, kImage, {767, 127, 1, 1}));
-    EXPECT_EQ(platform::ImagePixel(kCopy, 0, 0), platform::ImagePixel(kImage, 767, 127));
+    EXPECT_EQ(platform::testing::ImagePixel(kCopy, 0, 0), platform::testing::ImagePixel(kImage, 767, 127));
     // Without a source nothing is made.
     EXPECT_FALSE(platform::CopyImageRegion(kCopy, 99, {0, 0, 1, 1}));
-    EXPECT_FALSE(platform::LookAtImage(kCopy));
+    EXPECT_FALSE(platform::testing::LookAtImage(kCopy));
 }
 
 TEST_F(PngDecoding, PixelsOutsideAnImageOrOfNoImageReadAsNothing) {
     ASSERT_TRUE(Decode(kImage, EmbeddedStrip()));
-    EXPECT_TRUE(platform::ImagePixel(kImage, 767, 127));
+    EXPECT_TRUE(platform::testing::ImagePixel(kImage, 767, 127));
     for (const auto& [x, y] : {std::pair{768, 0}, std::pair{0, 128}, std::pair{-1, 0}, std::pair{0, -1}})
-        EXPECT_FALSE(platform::ImagePixel(kImage, x, y));
-    EXPECT_FALSE(platform::ImagePixel(99, 0, 0));
-    EXPECT_FALSE(platform::LookAtImage(99));
+        EXPECT_FALSE(platform::testing::ImagePixel(kImage, x, y));
+    EXPECT_FALSE(platform::testing::ImagePixel(99, 0, 0));
+    EXPECT_FALSE(platform::testing::LookAtImage(99));
 }
 
 }  // namespace

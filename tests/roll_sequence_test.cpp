@@ -8,6 +8,7 @@
 #include "support/program_fixture.h"
 #include "support/tray_reading.h"
 #include "platform/drawing.h"
+#include "platform/testing/looks.h"
 #include "state/program_state.h"
 
 namespace {
@@ -24,6 +25,10 @@ TEST_F(RollSequence, LaunchDarkensTheWholeTrayAtOnceAndStartsARoll) {
     ASSERT_TRUE(tray_reading::ShowsBanner());
     Launch();
     EXPECT_EQ(TrayShows(), (std::vector<int>{kDark, kDark, kDark, kDark}));
+    int notDark = 0;  // every pixel, edges included: the slots above are sampled
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < TrayWidth; ++x) notDark += platform::testing::CanvasPixel(TrayCanvas, x, y) != 0x111111u;
+    EXPECT_EQ(notDark, 0);
     EXPECT_EQ(Rolling, 1);
     EXPECT_EQ(RevealedCount, 0);
     EXPECT_EQ(RevealX, 0);
@@ -66,10 +71,10 @@ TEST_F(RollSequence, OneDieFillsTheLeftHalfAndTheRollEndsAfterOneTick) {
 TEST_F(RollSequence, TicksWhileIdleChangeNothing) {
     Start("3");
     const std::vector<int> banner = TrayShows();
-    const auto pixel = platform::CanvasPixel(TrayCanvas, 190, 64);
+    const auto pixel = platform::testing::CanvasPixel(TrayCanvas, 190, 64);
     for (int i = 0; i < 5; ++i) Tick();
     EXPECT_EQ(TrayShows(), banner);
-    EXPECT_EQ(platform::CanvasPixel(TrayCanvas, 190, 64), pixel);
+    EXPECT_EQ(platform::testing::CanvasPixel(TrayCanvas, 190, 64), pixel);
     EXPECT_EQ(Rolling, 0);
 }
 

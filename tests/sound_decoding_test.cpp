@@ -19,6 +19,7 @@
 
 #include "media/embedded_assets.h"
 #include "platform/audio.h"
+#include "platform/testing/looks.h"
 #include "state/object_numbers.h"
 #include "support/sound_output.h"
 
@@ -106,7 +107,7 @@ protected:
         std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[std::max<std::size_t>(stream.size(), 1)]);
         if (!stream.empty()) std::memcpy(exact.get(), stream.data(), stream.size());
         *decoded = platform::DecodeSound(RollSound, stream.empty() ? nullptr : exact.get(), stream.size());
-        return platform::LookAtSound(RollSound);
+        return platform::testing::LookAtSound(RollSound);
     }
 
     std::optional<sound_testing::ReferenceDecoding> reference_;
@@ -114,7 +115,7 @@ protected:
 
 TEST_F(SoundDecoding, EmbeddedRollSoundDecodesWhole) {
     ASSERT_TRUE(platform::DecodeSound(RollSound, RollSoundData, RollSoundDataSize));
-    const auto look = platform::LookAtSound(RollSound);
+    const auto look = platform::testing::LookAtSound(RollSound);
     ASSERT_TRUE(look.has_value());
     EXPECT_EQ(look->channels, 2);
     EXPECT_EQ(look->sampleRate, 44100);
@@ -126,7 +127,7 @@ TEST_F(SoundDecoding, EmbeddedRollSoundDecodesWhole) {
     EXPECT_TRUE(platform::PlaySound(RollSound));
 
     platform::ReleaseSounds();
-    EXPECT_FALSE(platform::LookAtSound(RollSound).has_value());
+    EXPECT_FALSE(platform::testing::LookAtSound(RollSound).has_value());
     EXPECT_FALSE(platform::PlaySound(RollSound));
 }
 
@@ -258,14 +259,14 @@ TEST(SoundDecodingOrder, NeedsAnOpenOutputWithOggVorbisEnabled) {
 
     ASSERT_TRUE(platform::OpenAudioOutput());
     EXPECT_FALSE(platform::DecodeSound(RollSound, RollSoundData, RollSoundDataSize)) << "not enabled yet";
-    EXPECT_FALSE(platform::LookAtSound(RollSound).has_value());
+    EXPECT_FALSE(platform::testing::LookAtSound(RollSound).has_value());
 
     platform::EnableOggVorbis();
     ASSERT_TRUE(platform::DecodeSound(RollSound, RollSoundData, RollSoundDataSize));
     EXPECT_TRUE(platform::PlaySound(RollSound));
 
     platform::CloseAudioOutput();
-    EXPECT_FALSE(platform::LookAtSound(RollSound).has_value());
+    EXPECT_FALSE(platform::testing::LookAtSound(RollSound).has_value());
     EXPECT_FALSE(platform::PlaySound(RollSound));
     EXPECT_FALSE(platform::DecodeSound(RollSound, RollSoundData, RollSoundDataSize)) << "output closed";
 }

@@ -15,6 +15,7 @@
 
 #include "media/embedded_assets.h"
 #include "platform/audio.h"
+#include "platform/testing/looks.h"
 #include "state/object_numbers.h"
 #include "support/sound_output.h"
 
@@ -38,8 +39,8 @@ class SoundPlayback : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(platform::OpenAudioOutput());
-        ASSERT_TRUE(platform::LookAtAudioOutput().has_value()) << "the output must report its clock";
-        ASSERT_EQ(platform::LookAtAudioOutput()->sampleRate, 44100);
+        ASSERT_TRUE(platform::testing::LookAtAudioOutput().has_value()) << "the output must report its clock";
+        ASSERT_EQ(platform::testing::LookAtAudioOutput()->sampleRate, 44100);
         platform::EnableOggVorbis();
         ASSERT_TRUE(platform::DecodeSound(RollSound, RollSoundData, RollSoundDataSize));
         auto reference = sound_testing::DecodeForReference(RollSoundData, RollSoundDataSize);
@@ -47,7 +48,7 @@ protected:
         ASSERT_EQ(reference->channels, 2);
         clip_ = reference->samples;
         clipFrames_ = std::int64_t(clip_.size()) / 2;
-        ASSERT_EQ(clipFrames_, platform::LookAtSound(RollSound)->frames);
+        ASSERT_EQ(clipFrames_, platform::testing::LookAtSound(RollSound)->frames);
         for (std::int16_t sample : clip_) clipPeak_ = std::max(clipPeak_, std::abs(int(sample)));
         const auto loud = std::find_if(clip_.begin(), clip_.end(), [&](std::int16_t s) {
             return std::abs(int(s)) > clipPeak_ / 4;
@@ -56,7 +57,7 @@ protected:
     }
     void TearDown() override { platform::CloseAudioOutput(); }
 
-    static std::int64_t FramesMixed() { return platform::LookAtAudioOutput()->framesMixed; }
+    static std::int64_t FramesMixed() { return platform::testing::LookAtAudioOutput()->framesMixed; }
 
     // Waits until the output has mixed up to a frame; a stalled output fails instead of hanging.
     static void WaitUntilMixed(std::int64_t frame) {

@@ -12,6 +12,7 @@
 #include "draw/banner.h"
 #include "platform/drawing.h"
 #include "platform/fonts.h"
+#include "platform/testing/looks.h"
 #include "platform/toolkit.h"
 #include "platform/windows.h"
 #include "state/object_numbers.h"
@@ -36,12 +37,12 @@ struct Picture {
 
 Picture ReadCanvas(int canvas) {
     Picture picture;
-    const auto size = platform::CanvasPictureSize(canvas);
+    const auto size = platform::testing::CanvasPictureSize(canvas);
     if (!size) return picture;
     picture.width = size->width;
     picture.height = size->height;
     for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(*platform::CanvasPixel(canvas, x, y));
+        for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(*platform::testing::CanvasPixel(canvas, x, y));
     return picture;
 }
 
@@ -67,7 +68,7 @@ protected:
         TrayWidth = width;
         platform::OpenWindow(MainWindow, width, 128, "Tumblora");
         platform::CreateCanvas(TrayCanvas, MainWindow, {0, 0, width, 128});
-        ASSERT_EQ(platform::CanvasPictureSize(TrayCanvas), (platform::Size{width, 128}));
+        ASSERT_EQ(platform::testing::CanvasPictureSize(TrayCanvas), (platform::Size{width, 128}));
     }
     void PaintTrayWhite() {
         ASSERT_TRUE(platform::OpenDrawing(TrayCanvas));
@@ -230,8 +231,8 @@ TEST_F(TitleBanner, EndsAtTheSmallestSizeWhenNothingFits) {
         DrawBanner();
         EXPECT_EQ(BannerFontSize, c.reached);
         EXPECT_FALSE(platform::DrawingOpen());
-        EXPECT_EQ(platform::CanvasPixel(TrayCanvas, 0, 0), kDark);
-        EXPECT_EQ(platform::CanvasPixel(TrayCanvas, 7, 127), kDark);
+        EXPECT_EQ(platform::testing::CanvasPixel(TrayCanvas, 0, 0), kDark);
+        EXPECT_EQ(platform::testing::CanvasPixel(TrayCanvas, 7, 127), kDark);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/drawing.h"
 #include "platform/images.h"
+#include "platform/testing/looks.h"
 #include "state/object_numbers.h"
 #include "state/program_state.h"
 
@@ -17,15 +18,15 @@ inline int SlotShows(int slot) {
     const int left = slot * 128;
     bool dark = true;
     for (int y = 0; y < 128 && dark; y += 3) {
-        for (int x = 0; x < 128 && dark; x += 3) dark = platform::CanvasPixel(TrayCanvas, left + x, y) == 0x111111u;
+        for (int x = 0; x < 128 && dark; x += 3) dark = platform::testing::CanvasPixel(TrayCanvas, left + x, y) == 0x111111u;
     }
     if (dark) return kDark;
     for (int face = FaceImageFirst; face <= FaceImageLast; ++face) {
         bool same = true;
         for (int y = 0; y < 128 && same; ++y) {
             for (int x = 0; x < 128 && same; ++x) {
-                same = platform::CanvasPixel(TrayCanvas, left + x, y) ==
-                       (platform::ImagePixel(face, x, y).value_or(0xFF000000u) & 0xFFFFFFu);
+                same = platform::testing::CanvasPixel(TrayCanvas, left + x, y) ==
+                       (platform::testing::ImagePixel(face, x, y).value_or(0xFF000000u) & 0xFFFFFFu);
             }
         }
         if (same) return face;
@@ -42,10 +43,10 @@ inline std::vector<int> TrayShows() {
 
 // True when the tray shows the banner: dark all round, white ink in the middle.
 inline bool ShowsBanner() {
-    if (platform::CanvasPixel(TrayCanvas, 1, 1) != 0x111111u) return false;
-    if (platform::CanvasPixel(TrayCanvas, TrayWidth - 2, 126) != 0x111111u) return false;
+    if (platform::testing::CanvasPixel(TrayCanvas, 1, 1) != 0x111111u) return false;
+    if (platform::testing::CanvasPixel(TrayCanvas, TrayWidth - 2, 126) != 0x111111u) return false;
     for (int x = 0; x < TrayWidth; ++x) {
-        if (platform::CanvasPixel(TrayCanvas, x, 64) == 0xFFFFFFu || platform::CanvasPixel(TrayCanvas, x, 60) == 0xFFFFFFu) {
+        if (platform::testing::CanvasPixel(TrayCanvas, x, 64) == 0xFFFFFFu || platform::testing::CanvasPixel(TrayCanvas, x, 60) == 0xFFFFFFu) {
             return true;
         }
     }
