@@ -67,7 +67,7 @@ TEST_F(CountChange, EveryAnswerRefitsTheWindow) {
         }
         EXPECT_EQ(DiceCount, row.dice);
         ExpectFittedTo(row.width);
-        EXPECT_EQ(BannerFontSize % 2, 0);
+        ExpectBannerFittedFrom32();
     }
 }
 

@@ -46,6 +46,7 @@ TEST_F(MainWindow_, OpensSizedForTheCountWithItsWidgetsInPlace) {
         EXPECT_EQ(WidgetText(LaunchButton), "LAUNCH");
         EXPECT_EQ(WidgetText(ChangeCountButton), "CHANGE NUMBER OF DICES");
         EXPECT_EQ(platform::testing::CanvasPictureSize(TrayCanvas), (platform::Size{width, 128}));
+        ExpectBannerFittedFrom32();
         ShutDownTumblora();
     }
 }

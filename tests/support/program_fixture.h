@@ -6,11 +6,14 @@
 #include <string>
 
 #include "app/shell.h"
+#include "draw/banner.h"
 #include "platform/events.h"
 #include "platform/testing/probe.h"
 #include "platform/testing/modal_driver.h"
 #include "platform/toolkit.h"
 #include "state/object_numbers.h"
+#include "state/program_state.h"
+#include "tray_reading.h"
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -40,6 +43,15 @@ protected:
              e = platform::FetchEvent()) {
             DispatchEvent(e);
         }
+    }
+    // The banner on the tray is the one a fitting that starts at 32 points gives for this tray.
+    static void ExpectBannerFittedFrom32() {
+        const int size = BannerFontSize;
+        const auto shown = tray_reading::TrayPixels();
+        BannerFontSize = 32;
+        DrawBanner();
+        EXPECT_EQ(size, BannerFontSize) << "the fitting did not start at 32 points";
+        EXPECT_TRUE(tray_reading::TrayPixels() == shown) << "the banner differs from one fitted from 32 points";
     }
     static void Tick() { DispatchEvent({platform::EventKind::Timer, RevealTimer, MainWindow, platform::Activity::None}); }
     static void Launch() { DispatchEvent({platform::EventKind::Widget, LaunchButton, MainWindow, platform::Activity::Click}); }

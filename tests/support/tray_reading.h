@@ -34,6 +34,14 @@ inline int SlotShows(int slot) {
     return kOther;
 }
 
+// Every pixel of the tray, row by row.
+inline std::vector<platform::Colour> TrayPixels() {
+    std::vector<platform::Colour> pixels;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < TrayWidth; ++x) pixels.push_back(platform::testing::CanvasPixel(TrayCanvas, x, y).value_or(~0u));
+    return pixels;
+}
+
 // What every slot of the tray shows, left to right.
 inline std::vector<int> TrayShows() {
     std::vector<int> slots;
