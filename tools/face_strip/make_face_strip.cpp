@@ -242,29 +242,22 @@ bool Encode(const Indexed& image, const Raster& raster, std::vector<uint8_t>* fi
     // possible stream keeps the whole picture in one chunk.
     const uLong largest = compressBound(static_cast<uLong>(height) * (width + 1)) + 1024;
 
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, file, AppendPngBytes, NoPngFlush);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_set_PLTE(png, info, palette.data(), kPaletteSize);
-    png_set_filter(png, 0, PNG_FILTER_NONE);
-    png_set_compression_level(png, Z_BEST_COMPRESSION);
-    png_set_compression_buffer_size(png, largest);
+    const auto setup = [&](png_structp png, png_infop info) {
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+        png_set_PLTE(png, info, palette.data(), kPaletteSize);
+        png_set_filter(png, 0, PNG_FILTER_NONE);
+        png_set_compression_level(png, Z_BEST_COMPRESSION);
+        png_set_compression_buffer_size(png, largest);
+    };
     // The text goes straight after IHDR, ahead of the palette.
-    png_write_info_before_PLTE(png, info);
-    png_write_chunk(png, reinterpret_cast<png_const_bytep>("tEXt"),
-                    reinterpret_cast<png_const_bytep>(text.data()), text.size());
-    png_write_info(png, info);
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    const auto writeInfo = [&](png_structp png, png_infop info) {
+        png_write_info_before_PLTE(png, info);
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("tEXt"),
+                        reinterpret_cast<png_const_bytep>(text.data()), text.size());
+        png_write_info(png, info);
+    };
+    return EncodePng(rows, setup, writeInfo, file);
 }
 
 }  // namespace
@@ -288,9 +281,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_face_strip: PNG encoding failed\n");
         return 1;
     }
-    if (!WriteAssetFile(output, file, &error)) {
-        std::fprintf(stderr, "make_face_strip: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
+    return SaveAsset("make_face_strip", output, file);
 }

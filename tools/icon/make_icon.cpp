@@ -243,23 +243,13 @@ bool Encode(int size, const Rgba& image, std::vector<uint8_t>* file) {
     text.key = const_cast<char*>("Software");
     text.text = const_cast<char*>(kSoftware);
 
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, file, AppendPngBytes, NoPngFlush);
-    png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_set_text(png, info, &text, 1);
-    png_set_compression_level(png, Z_BEST_COMPRESSION);
-    png_write_info(png, info);
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    const auto setup = [&](png_structp png, png_infop info) {
+        png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+        png_set_text(png, info, &text, 1);
+        png_set_compression_level(png, Z_BEST_COMPRESSION);
+    };
+    return EncodePng(rows, setup, &png_write_info, file);
 }
 
 }  // namespace
@@ -275,10 +265,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_icon: PNG encoding failed\n");
         return 1;
     }
-    std::string error;
-    if (!WriteAssetFile(argv[2], file, &error)) {
-        std::fprintf(stderr, "make_icon: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
+    return SaveAsset("make_icon", argv[2], file);
 }
