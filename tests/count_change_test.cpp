@@ -55,7 +55,9 @@ TEST_F(CountChange, EveryAnswerRefitsTheWindow) {
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string("typed \"") + row.typed + "\"");
         TakeSeenModals();
+        WatchVisibility(MainWindow);
         ChangeCount(row.typed);
+        EXPECT_EQ(TakeVisibilityChanges(), (std::vector<bool>{false, true})) << "hidden once, then shown again";
         const std::vector<ModalSeen> seen = TakeSeenModals();
         ASSERT_GE(seen.size(), 1u);
         EXPECT_TRUE(seen[0].isPrompt);

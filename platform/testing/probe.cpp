@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 #include <QThread>
 #include <QWindow>
@@ -11,6 +12,28 @@
 
 namespace platform::testing {
 namespace {
+
+class VisibilityWatch final : public QObject {
+public:
+    std::vector<bool> changes;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide) changes.push_back(false);
+        if (event->type() == QEvent::Show) changes.push_back(true);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+VisibilityWatch& Watch() {
+    static auto* watch = new VisibilityWatch;
+    return *watch;
+}
+
+QPointer<QWidget>& Watched() {
+    static QPointer<QWidget> watched;
+    return watched;
+}
 
 int NumberOfWidget(const QWidget* widget) {
     for (int number = 0; number < 256 && widget != nullptr; ++number) {
@@ -63,6 +86,19 @@ bool WidgetAcceptsFocus(int number) {
 }
 
 int FocusedWidget() { return NumberOfWidget(QApplication::focusWidget()); }
+
+void WatchVisibility(int window) {
+    if (Watched()) Watched()->removeEventFilter(&Watch());
+    Watch().changes.clear();
+    Watched() = FindWindow(window);
+    if (Watched()) Watched()->installEventFilter(&Watch());
+}
+
+std::vector<bool> TakeVisibilityChanges() {
+    std::vector<bool> changes;
+    changes.swap(Watch().changes);
+    return changes;
+}
 
 void ClickWidget(int number) {
     // Through the window system, as a real click comes, so that modality and focus rules apply.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/geometry.h"
 
@@ -33,6 +34,11 @@ struct AccessibleWords {
 AccessibleWords WidgetAccessibleWords(int number);
 // The object number of the widget that has the keyboard focus, or 0.
 int FocusedWidget();
+
+// Notes every time the window is hidden (false) or shown (true) from now on, until the next call;
+// TakeVisibilityChanges hands over what was noted so far, in order, and forgets it.
+void WatchVisibility(int window);
+std::vector<bool> TakeVisibilityChanges();
 
 void ClickWidget(int number);
 // Asks the window to close, as its close box does.
