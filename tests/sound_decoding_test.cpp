@@ -214,7 +214,7 @@ TEST_F(SoundDecoding, DamagedStreamsFailOrDecodeOnlyWhatIsThere) {
          [&](Bytes& s, auto& p) { SetGranule(s, p.back(), 600 * rate + 1); }, Outcome::Fails},
         {"stated length of 2^60 frames",
          [&](Bytes& s, auto& p) { SetGranule(s, p.back(), std::int64_t{1} << 60); }, Outcome::Fails},
-        // The last block is no longer trimmed to the stated end, so up to one long block more.
+        // With the stated end past the audio, nothing trims the last block: up to one long block more.
         {"stated length a minute, audio two seconds",
          [&](Bytes& s, auto& p) { SetGranule(s, p.back(), 60 * rate); }, Outcome::DecodesWhatIsThere, full,
          full + 2048},
