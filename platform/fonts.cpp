@@ -1,7 +1,6 @@
 #include "platform/fonts.h"
 
 #include <QFont>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QString>
 
@@ -77,15 +76,6 @@ void DrawText(int x, int y, std::string_view text, Colour textColour, Colour bac
 
 void ReleaseFonts() { Fonts().ReleaseAll(); }
 
-std::string FontFamilyInUse(int number) {
-    const QFont* font = Fonts().Find(number);
-    if (font == nullptr || !ToolkitReady()) return {};
-    return QFontInfo(*font).family().toStdString();
-}
-
-int FontCharacterHeight(int number) {
-    const QFont* font = Fonts().Find(number);
-    return font == nullptr ? 0 : font->pixelSize();
-}
+const QFont* FindFont(int number) { return Fonts().Find(number); }
 
 }  // namespace platform

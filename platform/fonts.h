@@ -1,6 +1,5 @@
 #pragma once
 // Fonts addressed by object number, and text drawn into the open drawing context.
-#include <string>
 #include <string_view>
 
 #include "platform/drawing.h"
@@ -33,10 +32,5 @@ void ReleaseFonts();
 // The character height (em height, without internal leading) in whole pixels of a font of `points`
 // at `dpi` dots per inch: points x dpi / 72, rounded to the nearest pixel, never below 1.
 int CharacterHeightPixels(int points, int dpi);
-// The character height a loaded font really asks the toolkit for; 0 if the number holds no font.
-int FontCharacterHeight(int number);
-
-// The family the toolkit really uses for a font number (the stand-in where the face is missing).
-std::string FontFamilyInUse(int number);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 // Internal to the toolkit layer: what its parts share about the Qt objects behind the numbers.
+#include <QFont>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -26,6 +27,8 @@ void ForEachWindow(const std::function<void(TopWindow*)>& visit);
 
 // The image under a number, or nullptr.
 const QImage* FindImage(int number);
+// The font under a number, or nullptr.
+const QFont* FindFont(int number);
 
 // A PNG held in memory as a picture in the canvases' layout (RGB32, or ARGB32 with transparency);
 // null on any failure.

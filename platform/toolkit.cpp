@@ -191,7 +191,6 @@ DisplayChoice ChooseDisplay(const DisplaySurvey& survey) {
 }
 
 bool ToolkitReady() { return Application != nullptr; }
-bool ToolkitRunning() { return ToolkitReady(); }
 
 std::string StartToolkit() {
     if (ToolkitReady()) return {};

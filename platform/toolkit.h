@@ -13,8 +13,6 @@ std::string StartToolkit();
 // Releases every window-system object still held and stops the toolkit.
 void StopToolkit();
 
-bool ToolkitRunning();
-
 // The display's logical vertical resolution, read once when the toolkit starts; 96 if unknown.
 int LogicalDpiY();
 

@@ -98,7 +98,7 @@ TEST_F(TitleBanner, FitsEachTrayAtTheLargestEvenSizeFrom32Down) {
         ASSERT_GE(size, 2);
         ASSERT_LE(size, 32);
         // The font left under BannerFont is the one of the size reached.
-        EXPECT_EQ(platform::FontCharacterHeight(BannerFont), platform::CharacterHeightPixels(size, platform::LogicalDpiY()));
+        EXPECT_EQ(platform::testing::FontCharacterHeight(BannerFont), platform::CharacterHeightPixels(size, platform::LogicalDpiY()));
         EXPECT_LE(MeasureWith(BannerFont).width, width);
         if (size < 32) {
             LoadBannerStyle(kProbeFont, size + 2);
@@ -107,8 +107,8 @@ TEST_F(TitleBanner, FitsEachTrayAtTheLargestEvenSizeFrom32Down) {
         reached += " " + std::to_string(width) + ":" + std::to_string(size) + "pt";
     }
     RecordProperty("sizes", reached);
-    RecordProperty("family", platform::FontFamilyInUse(BannerFont));
-    std::printf("banner sizes:%s; face in use: %s\n", reached.c_str(), platform::FontFamilyInUse(BannerFont).c_str());
+    RecordProperty("family", platform::testing::FontFamilyInUse(BannerFont));
+    std::printf("banner sizes:%s; face in use: %s\n", reached.c_str(), platform::testing::FontFamilyInUse(BannerFont).c_str());
 }
 
 TEST_F(TitleBanner, DrawsWhiteTextCentredInItsCellOnTheDarkTray) {
@@ -260,14 +260,14 @@ class TextDrawing : public TitleBanner {};
 
 TEST_F(TextDrawing, LoadingAFontUsesTheDisplaysDpiAndReplacesTheNumbersFont) {
     OpenTray(256);
-    EXPECT_EQ(platform::FontCharacterHeight(kProbeFont), 0);
-    EXPECT_EQ(platform::FontFamilyInUse(kProbeFont), "");
+    EXPECT_EQ(platform::testing::FontCharacterHeight(kProbeFont), 0);
+    EXPECT_EQ(platform::testing::FontFamilyInUse(kProbeFont), "");
     LoadBannerStyle(kProbeFont, 32);
-    EXPECT_EQ(platform::FontCharacterHeight(kProbeFont), platform::CharacterHeightPixels(32, platform::LogicalDpiY()));
-    EXPECT_FALSE(platform::FontFamilyInUse(kProbeFont).empty()) << "no real font stands in for Verdana";
+    EXPECT_EQ(platform::testing::FontCharacterHeight(kProbeFont), platform::CharacterHeightPixels(32, platform::LogicalDpiY()));
+    EXPECT_FALSE(platform::testing::FontFamilyInUse(kProbeFont).empty()) << "no real font stands in for Verdana";
     const platform::Size large = MeasureWith(kProbeFont);
     LoadBannerStyle(kProbeFont, 10);
-    EXPECT_EQ(platform::FontCharacterHeight(kProbeFont), platform::CharacterHeightPixels(10, platform::LogicalDpiY()));
+    EXPECT_EQ(platform::testing::FontCharacterHeight(kProbeFont), platform::CharacterHeightPixels(10, platform::LogicalDpiY()));
     const platform::Size small = MeasureWith(kProbeFont);
     EXPECT_GT(small.width, 0);
     EXPECT_LT(small.width, large.width);

@@ -1,5 +1,6 @@
 #include "platform/testing/looks.h"
 
+#include <QFontInfo>
 #include <QImage>
 
 #include "platform/audio_internal.h"
@@ -8,6 +9,17 @@
 namespace platform::testing {
 
 bool WindowExists(int number) { return FindWindow(number) != nullptr; }
+
+int FontCharacterHeight(int number) {
+    const QFont* font = FindFont(number);
+    return font == nullptr ? 0 : font->pixelSize();
+}
+
+std::string FontFamilyInUse(int number) {
+    const QFont* font = FindFont(number);
+    if (font == nullptr || !ToolkitReady()) return {};
+    return QFontInfo(*font).family().toStdString();
+}
 
 std::optional<Colour> CanvasPixel(int canvas, int x, int y) {
     CanvasWidget* widget = FindCanvas(canvas);

@@ -3,6 +3,7 @@
 // output's progress), for tests, fuzz targets and benchmarks to check. The program never asks.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/audio.h"
 #include "platform/drawing.h"
@@ -11,6 +12,11 @@
 namespace platform::testing {
 
 bool WindowExists(int number);
+
+// The character height a loaded font really asks the toolkit for; 0 if the number holds no font.
+int FontCharacterHeight(int number);
+// The family the toolkit really uses for a font number (the stand-in where the face is missing).
+std::string FontFamilyInUse(int number);
 
 // Reads back one pixel of a canvas's picture (picture pixels), or nothing outside it.
 std::optional<Colour> CanvasPixel(int canvas, int x, int y);
