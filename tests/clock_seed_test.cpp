@@ -111,6 +111,9 @@ TEST_F(LocalClock, MomentsOnBothSidesOf2038ReadTheirRealFields) {
         {"2040-02-29 23:59:59, a leap day, already March locally", 2214172799, {4, 3, 2040, 0, 59, 59}},
         {"2040-07-01 12:00:00, summer time", 2224756800, {0, 7, 2040, 14, 0, 0}},
         {"2106-02-07 06:28:16, past an unsigned 32-bit count", 4294967296, {0, 2, 2106, 7, 28, 16}},
+        // The year is the one field that can outgrow an int: it reads 0 there, the others as they are.
+        {"the last second of local year 2147483647", 67767976233529199, {2, 12, INT_MAX, 23, 59, 59}},
+        {"the first second of local year 2147483648", 67767976233529200, {3, 1, 0, 0, 0, 0}},
         {"a moment with no calendar date", INT64_MAX, {0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) EXPECT_EQ(FieldsAt(c.seconds), c.local) << c.moment;
