@@ -188,6 +188,7 @@ TEST_F(FaceImages, WithoutFacesNothingIsDrawn) {
 
     // Numbers that are not faces draw nothing, even where an image of that number exists.
     DecodeFaceSheet();
+    for (const int number : {0, 7, -1}) ASSERT_TRUE(platform::DecodePngImage(number, FaceSheetPng, FaceSheetPngSize));
     for (const int notAFace : {0, 7, FaceSheet, -1}) DrawFaceOnTray(notAFace, 0);
     EXPECT_TRUE(Tray() == before);
 
