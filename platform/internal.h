@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,7 @@ bool ToolkitReady();
 
 TopWindow* FindWindow(int number);
 QWidget* FindWidget(int number);
+QTimer* FindTimer(int number);
 void ForEachWindow(const std::function<void(TopWindow*)>& visit);
 
 // The image under a number, or nullptr.

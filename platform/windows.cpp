@@ -159,6 +159,8 @@ void FocusWidget(int number) {
 
 QWidget* FindWidget(int number) { return Lookup(Widgets(), number); }
 
+QTimer* FindTimer(int number) { return Lookup(Timers(), number); }
+
 void StartWindowTimer(int number, int window, int periodMs) {
     TopWindow* parent = FindWindow(window);
     if (parent == nullptr) return;

@@ -47,6 +47,7 @@ TEST_F(MainWindow_, OpensSizedForTheCountWithItsWidgetsInPlace) {
         EXPECT_EQ(WidgetText(ChangeCountButton), "CHANGE NUMBER OF DICES");
         EXPECT_EQ(platform::testing::CanvasPictureSize(TrayCanvas), (platform::Size{width, 128}));
         ExpectBannerFittedFrom32();
+        EXPECT_EQ(TimerPeriodMs(RevealTimer), 300) << "a face every 300 ms";
         ShutDownTumblora();
     }
 }

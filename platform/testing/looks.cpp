@@ -2,6 +2,7 @@
 
 #include <QFontInfo>
 #include <QImage>
+#include <QTimer>
 
 #include "platform/audio_internal.h"
 #include "platform/internal.h"
@@ -9,6 +10,12 @@
 namespace platform::testing {
 
 bool WindowExists(int number) { return FindWindow(number) != nullptr; }
+
+std::optional<int> TimerPeriodMs(int number) {
+    const QTimer* timer = FindTimer(number);
+    if (timer == nullptr || !timer->isActive()) return std::nullopt;
+    return timer->interval();
+}
 
 int FontCharacterHeight(int number) {
     const QFont* font = FindFont(number);

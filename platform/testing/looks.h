@@ -12,6 +12,8 @@
 namespace platform::testing {
 
 bool WindowExists(int number);
+// A window timer's period in milliseconds, or nothing if the number holds no running timer.
+std::optional<int> TimerPeriodMs(int number);
 
 // The character height a loaded font really asks the toolkit for; 0 if the number holds no font.
 int FontCharacterHeight(int number);
