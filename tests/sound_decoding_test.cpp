@@ -189,6 +189,8 @@ TEST_F(SoundDecoding, DamagedStreamsFailOrDecodeOnlyWhatIsThere) {
     const std::size_t rateAt = identification + 12;
     const Page& middleAudio = pages[pages.size() / 2 + 1];
     ASSERT_GT(middleAudio.granule, 0);
+    // Losing that page loses its frames and at most one long block around it, nothing after it.
+    const std::int64_t afterLosingIt = full - (middleAudio.granule - pages[pages.size() / 2].granule) - 2048;
 
     const std::vector<Damage> damages = {
         {"bytes that are not Ogg at all",
@@ -221,7 +223,7 @@ TEST_F(SoundDecoding, DamagedStreamsFailOrDecodeOnlyWhatIsThere) {
         // The lost page's audio is skipped; what follows still plays.
         {"an audio page fails its checksum",
          [&](Bytes& s, auto&) { s[(middleAudio.bodyStart + middleAudio.end) / 2] ^= 0x55; },
-         Outcome::DecodesWhatIsThere, 1, full - 1},
+         Outcome::DecodesWhatIsThere, afterLosingIt, full - 1},
         {"an audio page's packets scrambled",
          [&](Bytes& s, auto&) {
              for (std::size_t i = middleAudio.bodyStart; i < middleAudio.end; i += 3) s[i] ^= 0xA5;
