@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +23,8 @@ bool ToolkitReady();
 
 TopWindow* FindWindow(int number);
 QWidget* FindWidget(int number);
-QTimer* FindTimer(int number);
+class PhasedTimer;
+PhasedTimer* FindTimer(int number);
 void ForEachWindow(const std::function<void(TopWindow*)>& visit);
 
 // The image under a number, or nullptr.

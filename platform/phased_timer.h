@@ -21,6 +21,7 @@ public:
     // the schedule still ahead. Ticks missed while the program was busy come as one.
     void SetAwake(bool awake);
     bool Awake() const { return awake_; }
+    std::chrono::nanoseconds Period() const { return period_; }
 
 private:
     void Arm();

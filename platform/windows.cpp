@@ -159,7 +159,7 @@ void FocusWidget(int number) {
 
 QWidget* FindWidget(int number) { return Lookup(Widgets(), number); }
 
-QTimer* FindTimer(int number) { return Lookup(Timers(), number); }
+PhasedTimer* FindTimer(int number) { return Lookup(Timers(), number); }
 
 void StartWindowTimer(int number, int window, int periodMs) {
     TopWindow* parent = FindWindow(window);

@@ -383,7 +383,7 @@ TEST_F(PngDecoding, AHeaderClaimingMorePixelsThanTheDataCouldHoldIsRefusedYetThe
         SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
         const PngPlan densest{4096, 256, 8, 6, interlaced, {}, {}, [](int, int) { return std::vector{0, 0, 0, 0}; }};
         ASSERT_TRUE(Decode(kImage, MakePng(densest)));
-        EXPECT_EQ(platform::ImagePixel(kImage, 4095, 255), 0u);
+        EXPECT_EQ(platform::testing::ImagePixel(kImage, 4095, 255), 0u);
     }
 
     // The largest picture accepted, 16384 x 16384 RGBA (1 GB of pixels), claimed over one row of them.
@@ -394,7 +394,7 @@ TEST_F(PngDecoding, AHeaderClaimingMorePixelsThanTheDataCouldHoldIsRefusedYetThe
     PutChunk(claim, "IHDR", header);
     claim.insert(claim.end(), row.begin() + 33, row.end());
     EXPECT_FALSE(Decode(kImage, claim));
-    EXPECT_FALSE(platform::LookAtImage(kImage));
+    EXPECT_FALSE(platform::testing::LookAtImage(kImage));
 }
 
 TEST_F(PngDecoding, TooFewPixelsForTheHeaderDecodeToNoImage) {

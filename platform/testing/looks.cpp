@@ -2,19 +2,19 @@
 
 #include <QFontInfo>
 #include <QImage>
-#include <QTimer>
 
 #include "platform/audio_internal.h"
 #include "platform/internal.h"
+#include "platform/phased_timer.h"
 
 namespace platform::testing {
 
 bool WindowExists(int number) { return FindWindow(number) != nullptr; }
 
 std::optional<int> TimerPeriodMs(int number) {
-    const QTimer* timer = FindTimer(number);
-    if (timer == nullptr || !timer->isActive()) return std::nullopt;
-    return timer->interval();
+    const PhasedTimer* timer = FindTimer(number);
+    if (timer == nullptr) return std::nullopt;
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(timer->Period()).count());
 }
 
 int FontCharacterHeight(int number) {

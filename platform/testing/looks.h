@@ -12,7 +12,7 @@
 namespace platform::testing {
 
 bool WindowExists(int number);
-// A window timer's period in milliseconds, or nothing if the number holds no running timer.
+// A window timer's period in milliseconds, or nothing if the number holds no timer.
 std::optional<int> TimerPeriodMs(int number);
 
 // The character height a loaded font really asks the toolkit for; 0 if the number holds no font.
