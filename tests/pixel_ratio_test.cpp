@@ -10,6 +10,7 @@
 #include "media/embedded_assets.h"
 #include "platform/drawing.h"
 #include "platform/images.h"
+#include "platform/testing/looks.h"
 #include "platform/testing/probe.h"
 #include "state/program_state.h"
 #include "support/program_fixture.h"
@@ -49,10 +50,10 @@ protected:
     }
 
     static std::vector<platform::Colour> Picture() {
-        const platform::Size size = *platform::CanvasPictureSize(TrayCanvas);
+        const platform::Size size = *platform::testing::CanvasPictureSize(TrayCanvas);
         std::vector<platform::Colour> pixels;
         for (int y = 0; y < size.height; ++y)
-            for (int x = 0; x < size.width; ++x) pixels.push_back(*platform::CanvasPixel(TrayCanvas, x, y));
+            for (int x = 0; x < size.width; ++x) pixels.push_back(*platform::testing::CanvasPixel(TrayCanvas, x, y));
         return pixels;
     }
 
@@ -61,14 +62,14 @@ protected:
         const int left = slot * 256;
         bool dark = true;
         for (int y = 0; y < 256 && dark; y += 5)
-            for (int x = 0; x < 256 && dark; x += 5) dark = platform::CanvasPixel(TrayCanvas, left + x, y) == kDark;
+            for (int x = 0; x < 256 && dark; x += 5) dark = platform::testing::CanvasPixel(TrayCanvas, left + x, y) == kDark;
         if (dark) return tray_reading::kDark;
         for (int face = FaceImageFirst; face <= FaceImageLast; ++face) {
             bool same = true;
             for (int y = 0; y < 256 && same; ++y)
                 for (int x = 0; x < 256 && same; ++x)
-                    same = platform::CanvasPixel(TrayCanvas, left + x, y) ==
-                           (*platform::ImagePixel(kReference2x, (face - 1) * 256 + x, y) & 0xFFFFFFu);
+                    same = platform::testing::CanvasPixel(TrayCanvas, left + x, y) ==
+                           (*platform::testing::ImagePixel(kReference2x, (face - 1) * 256 + x, y) & 0xFFFFFFu);
             if (same) return face;
         }
         return tray_reading::kOther;
@@ -78,7 +79,7 @@ protected:
 TEST_F(PixelRatio, ARollMovedToAScreenOfRatioTwoShowsTheLargerArtAndGoesOn) {
     Start("3");
     // At ratio 1 the faces are the 128-pixel art: the larger strip has not been decoded.
-    const auto look = platform::LookAtImage(FaceImageFirst);
+    const auto look = platform::testing::LookAtImage(FaceImageFirst);
     ASSERT_TRUE(look);
     EXPECT_EQ(look->width, 128);
     EXPECT_EQ(platform::ImagePixelRatio(FaceImageFirst), 1.0);
@@ -92,8 +93,8 @@ TEST_F(PixelRatio, ARollMovedToAScreenOfRatioTwoShowsTheLargerArtAndGoesOn) {
     ASSERT_EQ(revealed[2], tray_reading::kDark);
 
     MoveTo(kRatio2);
-    EXPECT_EQ(platform::CanvasPictureSize(TrayCanvas), (platform::Size{3 * 256, 256}));
-    EXPECT_EQ(platform::LookAtImage(FaceImageFirst)->width, 256);
+    EXPECT_EQ(platform::testing::CanvasPictureSize(TrayCanvas), (platform::Size{3 * 256, 256}));
+    EXPECT_EQ(platform::testing::LookAtImage(FaceImageFirst)->width, 256);
     EXPECT_EQ(SlotShows2x(0), revealed[0]);
     EXPECT_EQ(SlotShows2x(1), revealed[1]);
     EXPECT_EQ(SlotShows2x(2), tray_reading::kDark);
@@ -107,7 +108,7 @@ TEST_F(PixelRatio, ARollMovedToAScreenOfRatioTwoShowsTheLargerArtAndGoesOn) {
 
     // Back on the first screen, every pixel is the 1x art again.
     MoveTo(kRatio1);
-    EXPECT_EQ(platform::CanvasPictureSize(TrayCanvas), (platform::Size{3 * 128, 128}));
+    EXPECT_EQ(platform::testing::CanvasPictureSize(TrayCanvas), (platform::Size{3 * 128, 128}));
     EXPECT_EQ(tray_reading::TrayShows(), (std::vector<int>{revealed[0], revealed[1], third}));
 }
 
@@ -139,19 +140,19 @@ TEST_F(PixelRatio, TheBannerIsDrawnAgainAtEachScreensResolution) {
 
     MoveTo(kRatio2);
     EXPECT_EQ(BannerFontSize, fittedSize);
-    EXPECT_EQ(platform::CanvasPictureSize(TrayCanvas), (platform::Size{4 * 256, 256}));
+    EXPECT_EQ(platform::testing::CanvasPictureSize(TrayCanvas), (platform::Size{4 * 256, 256}));
     // Dark all round, white ink in the middle, and the glyphs' edges rasterised at the picture's own
     // resolution: many 2 x 2 blocks of the text's rows are not one colour, as an enlargement's would be.
-    EXPECT_EQ(platform::CanvasPixel(TrayCanvas, 2, 2), kDark);
-    EXPECT_EQ(platform::CanvasPixel(TrayCanvas, 4 * 256 - 3, 253), kDark);
+    EXPECT_EQ(platform::testing::CanvasPixel(TrayCanvas, 2, 2), kDark);
+    EXPECT_EQ(platform::testing::CanvasPixel(TrayCanvas, 4 * 256 - 3, 253), kDark);
     int white = 0, mixedBlocks = 0;
     for (int y = 80; y < 176; y += 2) {
         for (int x = 0; x < 4 * 256; x += 2) {
-            const platform::Colour c = *platform::CanvasPixel(TrayCanvas, x, y);
+            const platform::Colour c = *platform::testing::CanvasPixel(TrayCanvas, x, y);
             white += c == 0xFFFFFFu;
-            mixedBlocks += c != platform::CanvasPixel(TrayCanvas, x + 1, y) ||
-                           c != platform::CanvasPixel(TrayCanvas, x, y + 1) ||
-                           c != platform::CanvasPixel(TrayCanvas, x + 1, y + 1);
+            mixedBlocks += c != platform::testing::CanvasPixel(TrayCanvas, x + 1, y) ||
+                           c != platform::testing::CanvasPixel(TrayCanvas, x, y + 1) ||
+                           c != platform::testing::CanvasPixel(TrayCanvas, x + 1, y + 1);
         }
     }
     EXPECT_GT(white, 500);
@@ -170,12 +171,12 @@ TEST_F(PixelRatio, BetweenOneAndTwoTheLargerArtIsScaledDownSmoothly) {
     Tick();
     const std::vector<int> revealed = tray_reading::TrayShows();
     MoveTo(kRatio15);
-    ASSERT_EQ(platform::CanvasPictureSize(TrayCanvas), (platform::Size{2 * 192, 192}));
+    ASSERT_EQ(platform::testing::CanvasPictureSize(TrayCanvas), (platform::Size{2 * 192, 192}));
     for (int slot = 0; slot < 2; ++slot) {
         SCOPED_TRACE("slot " + std::to_string(slot));
         const int face = revealed[static_cast<std::size_t>(slot)];
         ASSERT_GE(face, FaceImageFirst);
-        const auto look = platform::LookAtImage(face);
+        const auto look = platform::testing::LookAtImage(face);
         ASSERT_TRUE(look);
         EXPECT_EQ(look->width, 192);
         EXPECT_EQ(platform::ImagePixelRatio(face), 1.5);
@@ -185,15 +186,15 @@ TEST_F(PixelRatio, BetweenOneAndTwoTheLargerArtIsScaledDownSmoothly) {
         int copiedWrong = 0, outOfRange = 0, newGreys = 0;
         for (int y = 0; y < 192; ++y) {
             for (int x = 0; x < 192; ++x) {
-                const platform::Colour seen = *platform::CanvasPixel(TrayCanvas, slot * 192 + x, y);
-                copiedWrong += seen != (*platform::ImagePixel(face, x, y) & 0xFFFFFFu);
+                const platform::Colour seen = *platform::testing::CanvasPixel(TrayCanvas, slot * 192 + x, y);
+                copiedWrong += seen != (*platform::testing::ImagePixel(face, x, y) & 0xFFFFFFu);
                 const int grey = static_cast<int>(seen & 0xFF);
                 int low = 255, high = 0;
                 bool paletteGrey = false;
                 for (int sy = (y * 4) / 3 - 1; sy <= (y * 4 + 3) / 3 + 1; ++sy) {
                     for (int sx = (x * 4) / 3 - 1; sx <= (x * 4 + 3) / 3 + 1; ++sx) {
                         if (sx < 0 || sy < 0 || sx >= 256 || sy >= 256) continue;
-                        const int g = static_cast<int>(*platform::ImagePixel(kReference2x, (face - 1) * 256 + sx, sy) & 0xFF);
+                        const int g = static_cast<int>(*platform::testing::ImagePixel(kReference2x, (face - 1) * 256 + sx, sy) & 0xFF);
                         low = std::min(low, g), high = std::max(high, g);
                         paletteGrey = paletteGrey || g == grey;
                     }
