@@ -110,6 +110,20 @@ class SoundTest(DesktopTest):
         self.assertEqual(app.wait_exit(), 0)
         return self.recording.read()
 
+    def read_after_clip(self, app, click):
+        """The whole recording, once it has gone half a second past a clip started by `click`."""
+        wait_until(lambda: self.recording.frames_so_far() > click[1] + self.clip_frames + RATE // 2,
+                   timeout=10, what="the clip's length of recording")
+        return self.close_and_read(app)
+
+    def assert_one_clip(self, recorded, click, what):
+        """The recording is silence, the clip once from its beginning after `click`, then silence."""
+        starts = self.starts(recorded)
+        self.assertEqual(len(starts), 1, f"the clip began at frames {starts}")
+        self.assert_starts_after(starts[0], click)
+        self.assertIsNone(self.first_difference(recorded, self.expected(starts, len(recorded) // FRAME)), what)
+        return starts[0]
+
     def starts(self, recorded):
         """Every frame at which the recording begins the clip anew."""
         found, at = [], recorded.find(self.opening)
@@ -144,15 +158,8 @@ class SoundTest(DesktopTest):
         app = self.launch_recorded()
         app.start("3")
         click = self.click_launch(app)
-        wait_until(lambda: self.recording.frames_so_far() > click[1] + self.clip_frames + RATE // 2,
-                   timeout=10, what="the clip's length of recording")
-        recorded = self.close_and_read(app)
-
-        starts = self.starts(recorded)
-        self.assertEqual(len(starts), 1, f"the clip began at frames {starts}")
-        self.assert_starts_after(starts[0], click)
-        self.assertIsNone(self.first_difference(recorded, self.expected(starts, len(recorded) // FRAME)),
-                          "the recording is silence, the clip once, unchanged, then silence")
+        self.assert_one_clip(self.read_after_clip(app, click), click,
+                             "the recording is silence, the clip once, unchanged, then silence")
 
     def test_launch_while_playing_starts_it_over_without_overlap(self):
         app = self.launch_recorded()
@@ -161,9 +168,7 @@ class SoundTest(DesktopTest):
         for pause in (0.4, 0.25):  # into the first burst of clicks, then into the restarted clip's own
             self.wait_played(clicks[-1], pause)
             clicks.append(self.click_launch(app))
-        wait_until(lambda: self.recording.frames_so_far() > clicks[-1][1] + self.clip_frames + RATE // 2,
-                   timeout=10, what="the clip's length of recording")
-        recorded = self.close_and_read(app)
+        recorded = self.read_after_clip(app, clicks[-1])
 
         starts = self.starts(recorded)
         self.assertEqual(len(starts), len(clicks), f"the clip began at frames {starts} for clicks {clicks}")
@@ -186,16 +191,9 @@ class SoundTest(DesktopTest):
         wid = app.main_window()
         wait_until(lambda: self.desktop.inner_geometry(wid)[2] == 256, what="the window to narrow")
         changed = self.recording.frames_so_far()
-        wait_until(lambda: self.recording.frames_so_far() > click[1] + self.clip_frames + RATE // 2,
-                   timeout=10, what="the clip's length of recording")
-        recorded = self.close_and_read(app)
-
-        starts = self.starts(recorded)
-        self.assertEqual(len(starts), 1, f"the clip began at frames {starts}")
-        self.assert_starts_after(starts[0], click)
-        self.assertLess(changed, starts[0] + self.clip_frames, "the count changed while the clip was sounding")
-        self.assertIsNone(self.first_difference(recorded, self.expected(starts, len(recorded) // FRAME)),
-                          "the clip plays through the count change to its end, once")
+        start = self.assert_one_clip(self.read_after_clip(app, click), click,
+                                     "the clip plays through the count change to its end, once")
+        self.assertLess(changed, start + self.clip_frames, "the count changed while the clip was sounding")
 
     def test_closing_while_it_plays_ends_it_with_the_program(self):
         app = self.launch_recorded()
