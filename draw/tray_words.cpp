@@ -1,6 +1,8 @@
 #include "draw/tray_words.h"
 
+#include <algorithm>
 #include <array>
+#include <numeric>
 #include <string>
 
 #include "draw/tray.h"
@@ -12,11 +14,12 @@
 namespace {
 
 constexpr int kBlank = 0;
+using Slots = std::array<int, 6>;
 
 // The face in each slot since the tray was last cleared, or kBlank. A roll cut short by LAUNCH goes on
 // in a later slot, so blank slots can stand before a face.
-std::array<int, 6> ShownFaces() {
-    std::array<int, 6> slots{};
+Slots ShownFaces() {
+    Slots slots{};
     for (const ShownFace& face : FacesOnTray()) {
         const int slot = face.x / kFaceSide;
         if (face.x >= 0 && face.x < TrayWidth && slot < static_cast<int>(slots.size())) slots[slot] = face.value;
@@ -24,8 +27,7 @@ std::array<int, 6> ShownFaces() {
     return slots;
 }
 
-std::string FaceList() {
-    const std::array<int, 6> slots = ShownFaces();
+std::string FaceList(const Slots& slots) {
     int last = -1;
     for (int slot = 0; slot < static_cast<int>(slots.size()); ++slot) {
         if (slots[slot] != kBlank) last = slot;
@@ -36,18 +38,6 @@ std::string FaceList() {
         words += slots[slot] == kBlank ? "blank" : std::to_string(slots[slot]);
     }
     return words;
-}
-
-int FacesShown() {
-    int count = 0;
-    for (const int face : ShownFaces()) count += face != kBlank ? 1 : 0;
-    return count;
-}
-
-int Total() {
-    int total = 0;
-    for (const int face : ShownFaces()) total += face;
-    return total;
 }
 
 }  // namespace
@@ -64,13 +54,15 @@ void TellTrayCleared() {
 }
 
 void TellFaceShown() {
+    const Slots slots = ShownFaces();
     if (RevealedCount < DiceCount) {
-        platform::DescribeWidget(TrayCanvas, "Rolling: " + std::to_string(FacesShown()) + " of " +
-                                                 std::to_string(DiceCount) + " shown: " + FaceList(), "");
+        const auto shown = std::count_if(slots.begin(), slots.end(), [](int face) { return face != kBlank; });
+        platform::DescribeWidget(TrayCanvas, "Rolling: " + std::to_string(shown) + " of " +
+                                                 std::to_string(DiceCount) + " shown: " + FaceList(slots), "");
         return;
     }
-    const std::string faces = "Dice: " + FaceList();
-    const std::string total = "Total " + std::to_string(Total());
+    const std::string faces = "Dice: " + FaceList(slots);
+    const std::string total = "Total " + std::to_string(std::accumulate(slots.begin(), slots.end(), 0));
     platform::DescribeWidget(TrayCanvas, faces, total);
     platform::Announce(MainWindow, faces + ". " + total + ".");
 }

@@ -20,7 +20,6 @@ public:
     // Asleep it neither ticks nor wakes the process; awake again, its next tick is the first one of
     // the schedule still ahead. Ticks missed while the program was busy come as one.
     void SetAwake(bool awake);
-    bool Awake() const { return awake_; }
     std::chrono::nanoseconds Period() const { return period_; }
 
 private:
