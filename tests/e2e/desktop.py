@@ -68,6 +68,14 @@ class Desktop:
     def __init__(self, screen=SCREEN, dpi=None):
         """`dpi` sets Xft.dpi for the programs started on the desktop: 192 gives a device pixel ratio of 2."""
         self.tmp = tempfile.mkdtemp(prefix="tumblora-e2e-")
+        self.xvfb = self.wm = None
+        try:
+            self.start(screen, dpi)
+        except BaseException:
+            self.close()  # a desktop that failed to start leaves no process or folder behind
+            raise
+
+    def start(self, screen, dpi):
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
@@ -79,7 +87,14 @@ class Desktop:
         if not number:
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
-        self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.tmp)
+        # A home and cache of the desktop's own: nothing the programs write (Mesa's shader cache,
+        # toolkit settings) lands in the real home folder.
+        home = os.path.join(self.tmp, "home")
+        os.mkdir(home)
+        self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.tmp, HOME=home,
+                        XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                        XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                        XDG_DATA_HOME=os.path.join(home, ".local", "share"))
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
         # The server keeps the setting only because it was started with -noreset.
@@ -120,6 +135,8 @@ class Desktop:
 
     def close(self):
         for process in (self.wm, self.xvfb):
+            if process is None:
+                continue
             process.terminate()
             try:
                 process.wait(5)
