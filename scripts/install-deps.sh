@@ -3,6 +3,7 @@
 #   install-deps.sh --run    what building the program and playing need (scripts/run.sh)
 #   install-deps.sh          that, and everything the tests, the sanitizer and fuzzing builds and the
 #                            package checks need (scripts/test.sh)
+#   install-deps.sh --missing  installs nothing: prints which of that whole list are not installed
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 
@@ -35,14 +36,18 @@ TEST_PACKAGES=(
 
 case "${1:-}" in
   --run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
-  "") PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
-  *) echo "usage: $0 [--run]" >&2; exit 2 ;;
+  "" | --missing) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *) echo "usage: $0 [--run | --missing]" >&2; exit 2 ;;
 esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+if [ "${1:-}" = --missing ]; then
+  echo "${missing[*]}"
+  exit 0
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 # sudo resets the environment: the setting goes through it on the command line.
