@@ -28,6 +28,10 @@ ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS="suppressions=
 
 bash fuzz/run.sh || failed+=(fuzzing)
 
+# The Debian package: built twice from two folders and compared byte for byte, lintian on the source
+# and binary packages, the installed-program test on the unpacked package.
+python3 tests/install_test/test_debian_package.py -v || failed+=(package)
+
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"
   exit 1
