@@ -37,9 +37,9 @@ def export_source(destination):
         shutil.copy2(source, target, follow_symlinks=False)
 
 
-def build(parent, umask, timezone):
+def build(source, parent, umask, timezone):
     tree = os.path.join(parent, "tumblora")
-    export_source(tree)
+    shutil.copytree(source, tree, symlinks=True)
     env = dict(os.environ, DEB_BUILD_OPTIONS="nocheck parallel=2", TZ=timezone)
     for variable in ("CFLAGS", "CXXFLAGS", "CPPFLAGS", "LDFLAGS", "SOURCE_DATE_EPOCH", "MAKEFLAGS"):
         env.pop(variable, None)
@@ -57,8 +57,11 @@ def build(parent, umask, timezone):
 def setUpModule():
     global WORK
     WORK = tempfile.mkdtemp(prefix="tumblora-deb-")
-    BUILDS["shallow"] = build(os.path.join(WORK, "a"), 0o022, "UTC")
-    BUILDS["deep"] = build(os.path.join(WORK, "b", "a", "much", "deeper", "build", "folder"), 0o002,
+    # One export for both builds: an edit made meanwhile cannot pass for a difference between them.
+    source = os.path.join(WORK, "source")
+    export_source(source)
+    BUILDS["shallow"] = build(source, os.path.join(WORK, "a"), 0o022, "UTC")
+    BUILDS["deep"] = build(source, os.path.join(WORK, "b", "a", "much", "deeper", "build", "folder"), 0o002,
                            "Pacific/Kiritimati")
 
 
