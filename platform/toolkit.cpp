@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QPixmap>
 #include <QScreen>
 #include <algorithm>
@@ -19,9 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/accessibility.h"
 #include "platform/internal.h"
-#include "platform/windows.h"
+#include "platform/xlib_hooks.h"
 
 namespace platform {
 namespace {
@@ -31,33 +31,100 @@ namespace {
 // threads and thread storage are already gone.
 QApplication* Application = nullptr;
 // The toolkit's own connection while it runs on X11; read by whichever thread the toolkit reports from.
-std::atomic<xcb_connection_t*> X11Connection = nullptr;
-QtMessageHandler ToolkitMessageHandler = nullptr;  // the handler ours stands in front of
+std::atomic<xcb_connection_t*> TheX11Connection = nullptr;
+// The handler ours stands in front of. Set once, before the toolkit starts, and never cleared: the
+// toolkit may report from any of its threads, at any time up to the process's end.
+std::atomic<QtMessageHandler> ToolkitMessageHandler = nullptr;
+// From our display check until the toolkit holds its connection: a display that dies in between makes
+// the toolkit give up with a fatal message, which becomes our own line instead.
+std::atomic<bool> Connecting = false;
+// Whether the logging rules (QT_LOGGING_RULES and the like) let plain toolkit warnings through.
+std::atomic<bool> PlainWarningsWanted = true;
+QLoggingCategory::CategoryFilter ToolkitCategoryFilter = nullptr;
 
 bool DisplayLost() {
-    xcb_connection_t* connection = X11Connection.load();
+    xcb_connection_t* connection = TheX11Connection.load();
     return connection != nullptr && xcb_connection_has_error(connection) != 0;
 }
 
 [[noreturn]] void EndForLostDisplay() {
-    // Only async-signal-safe calls: this may run inside the toolkit, on any of its threads.
+    // Only async-signal-safe calls: this may run inside the toolkit, on any of its threads. With
+    // SIGPIPE ignored, a reader that went away makes the write fail, nothing more.
     static constexpr char kLine[] = "tumblora: lost the connection to the display; closing\n";
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
     _exit(1);
 }
 
-// When its X11 connection breaks, the toolkit says so in a message and then calls exit(). The
+std::string DisplayFailure();
+
+// While the toolkit connects, any complaint it makes is checked against the display: when that no
+// longer answers, the program ends as if it had found no display at all.
+void EndIfDisplayWentAwayWhileConnecting() {
+    const std::string failure = DisplayFailure();
+    if (failure.empty()) return;
+    const std::string line = "tumblora: " + failure + "\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+    _exit(1);
+}
+
+bool IsPlainWarning(QtMsgType type, const QMessageLogContext& context) {
+    return type == QtWarningMsg && (context.category == nullptr || std::strcmp(context.category, "default") == 0);
+}
+
+// When its X11 connection breaks, the toolkit says so in a plain warning and then calls exit(). The
 // message is the last moment the program still holds the process: it ends there, with a line of its
 // own, before any exit handler can run over a toolkit that has lost its display.
 void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (DisplayLost()) EndForLostDisplay();
-    ToolkitMessageHandler(type, context, text);
+    if (Connecting.load()) EndIfDisplayWentAwayWhileConnecting();
+    if (IsPlainWarning(type, context) && !PlainWarningsWanted.load()) return;
+    ToolkitMessageHandler.load()(type, context, text);
 }
 
-// Should the message be filtered out (QT_LOGGING_RULES), exit() runs the exit handlers; this one is
-// registered after the toolkit's start, so it runs before anything the toolkit registered then.
+// Logging rules that silence warnings would also silence the one that tells of a broken
+// connection, and the toolkit would go straight to exit(). So plain warnings always reach the
+// handler above, which drops them itself when the rules asked for that.
+void KeepPlainWarningsComing(QLoggingCategory* category) {
+    ToolkitCategoryFilter(category);
+    if (std::strcmp(category->categoryName(), "default") != 0) return;
+    PlainWarningsWanted = category->isWarningEnabled();
+    category->setEnabled(QtWarningMsg, true);
+}
+
+// The last net under exit(): exit handlers and static destructors run in the reverse order of their
+// registration, so this runs before whatever was registered before it (the toolkit's start) and
+// after whatever came later; anything of those that touches Xlib on the lost connection ends the
+// process through EndOnXlibConnectionLoss with the same line.
 void EndAtExitIfDisplayLost() {
     if (Application != nullptr && DisplayLost()) EndForLostDisplay();
+}
+
+void WatchToolkitMessages() {
+    static const bool installed = [] {
+        ToolkitMessageHandler = qInstallMessageHandler(&OnToolkitMessage);
+        return true;
+    }();
+    (void)installed;
+}
+
+// Once connected: the display's loss is watched for on every way the toolkit or Xlib can report it,
+// and a held key reaches the program as one press followed by repeats and one release, instead of
+// pairs of releases and presses that the toolkit cannot always tell from real ones.
+void WatchX11Connection() {
+    auto* x11 = Application->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) return;
+    TheX11Connection = x11->connection();
+    // A new filter is run over every category before installFilter returns: the one in force is
+    // taken first (putting the toolkit's own back meanwhile), so ours always has one to call.
+    ToolkitCategoryFilter = QLoggingCategory::installFilter(nullptr);
+    QLoggingCategory::installFilter(&KeepPlainWarningsComing);
+    static const bool exitCheckRegistered = std::atexit(&EndAtExitIfDisplayLost) == 0;
+    (void)exitCheckRegistered;
+    if (void* display = x11->display()) {
+        // Xlib would end the process itself, after lines of its own, on finding the connection gone.
+        EndOnXlibConnectionLoss(&EndForLostDisplay);
+        AskForDetectableAutoRepeat(display);
+    }
 }
 
 int& DpiY() {
@@ -163,6 +230,8 @@ DisplaySurvey SurveyDisplays() {
     return survey;
 }
 
+std::string DisplayFailure() { return ChooseDisplay(SurveyDisplays()).failure; }
+
 }  // namespace
 
 DisplayChoice ChooseDisplay(const DisplaySurvey& survey) {
@@ -214,15 +283,12 @@ std::string StartToolkit() {
     argc = platform.empty() ? 1 : 3;
     QCoreApplication::setApplicationName(QStringLiteral("Tumblora"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TUMBLORA_APP_ID));
+    WatchToolkitMessages();
+    Connecting = true;
     Application = new QApplication(argc, argv);
+    WatchX11Connection();
+    Connecting = false;
     QApplication::setQuitOnLastWindowClosed(false);
-    if (auto* x11 = Application->nativeInterface<QNativeInterface::QX11Application>()) {
-        X11Connection = x11->connection();
-    }
-    ToolkitMessageHandler = qInstallMessageHandler(&OnToolkitMessage);
-    static const bool exitCheckRegistered = std::atexit(&EndAtExitIfDisplayLost) == 0;
-    (void)exitCheckRegistered;
-    InstallAccessibleRoles();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const double dpi = screen->logicalDotsPerInchY();
         if (dpi > 0) DpiY() = static_cast<int>(std::lround(dpi));
@@ -232,15 +298,15 @@ std::string StartToolkit() {
 
 void StopToolkit() {
     if (!ToolkitReady()) return;
-    ReleaseWidgets();
-    ReleaseWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    qInstallMessageHandler(ToolkitMessageHandler);
-    ToolkitMessageHandler = nullptr;
-    X11Connection = nullptr;
+    // Our message handler stays: it only forwards from now on, and a thread of the toolkit may still
+    // be reporting through it.
+    TheX11Connection = nullptr;
     delete Application;
     Application = nullptr;
 }
+
+xcb_connection_t* X11Connection() { return TheX11Connection.load(); }
 
 int LogicalDpiY() { return DpiY(); }
 

@@ -139,7 +139,7 @@ void CreateButton(int number, int window, Rect rect, std::string_view text) {
     button->setGeometry(rect.x, rect.y, rect.width, rect.height);
     button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked,
-                     [number, window] { PostEvent({EventKind::Widget, number, window, Activity::Click}); });
+                     [number, window] { PostEvent({EventKind::Widget, number, window}); });
     button->show();
     Widgets().Put(number, button);
 }
@@ -166,7 +166,7 @@ void StartWindowTimer(int number, int window, int periodMs) {
     if (parent == nullptr) return;
     Timers().Release(number);
     auto* timer = new PhasedTimer(std::chrono::milliseconds(periodMs),
-                                  [number, window] { PostEvent({EventKind::Timer, number, window, Activity::None}); },
+                                  [number, window] { PostEvent({EventKind::Timer, number, window}); },
                                   parent);
     Timers().Put(number, timer);
 }

@@ -7,6 +7,7 @@
 
 #include "input/ask_dice_count.h"
 #include "platform/patterns.h"
+#include "platform/testing/looks.h"
 #include "platform/testing/modal_driver.h"
 #include "state/object_numbers.h"
 
@@ -134,9 +135,9 @@ TEST(CountAnswer, TextThatIsNotUtf8HoldsNoDigitOneToSix) {
 TEST(CountAnswer, ThePatternExistsOnlyOnceANonEmptyAnswerCame) {
     platform::ReleasePatterns();
     JudgeCountAnswer("");
-    EXPECT_FALSE(platform::PatternExists(CountPattern));
+    EXPECT_FALSE(platform::testing::PatternExists(CountPattern));
     JudgeCountAnswer("x");
-    EXPECT_TRUE(platform::PatternExists(CountPattern));
+    EXPECT_TRUE(platform::testing::PatternExists(CountPattern));
     EXPECT_EQ(JudgeCountAnswer("6").count, 6);  // compiled anew over the old one, still matching
 }
 
@@ -153,7 +154,7 @@ TEST(Patterns, TheExtendedOptionIgnoresBlanksAndABadPatternLeavesItsNumberEmpty)
     for (const std::string_view bad : {std::string_view("[1-"), std::string_view("\xC3(", 2)}) {
         ASSERT_TRUE(platform::CreatePattern(kPattern, "a", 0));
         EXPECT_FALSE(platform::CreatePattern(kPattern, bad, 0));
-        EXPECT_FALSE(platform::PatternExists(kPattern));
+        EXPECT_FALSE(platform::testing::PatternExists(kPattern));
         EXPECT_FALSE(platform::SearchPattern(kPattern, "a"));
     }
 }

@@ -147,4 +147,6 @@ void MoveWindow(int number, int x, int y) {
     if (TopWindow* window = FindWindow(number)) window->move(x, y);
 }
 
+Event FetchEvent() { return NextEvent(false); }
+
 }  // namespace platform::testing

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/events.h"
 #include "platform/geometry.h"
 
 namespace platform::testing {
@@ -46,6 +47,9 @@ void CloseWindowAsTheUserWould(int number);
 // Presses and releases the pointer over a widget, moves over it, and turns the wheel over it.
 void PointerActivityOver(int number);
 void PressTab(bool withShift);
+// Lets the toolkit deliver what it has, then takes the next pending event of the program's queue, or
+// an event of kind None at once when nothing is pending.
+Event FetchEvent();
 // Delivers what the toolkit has pending, for the given time.
 void Pump(int milliseconds);
 // Moves a window's top-left corner to (x, y) of the virtual desktop, onto whichever screen is there,
