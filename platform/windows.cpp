@@ -11,6 +11,7 @@
 
 #include "platform/canvas_widget.h"
 #include "platform/phased_timer.h"
+#include "platform/push_button.h"
 #include "platform/registry.h"
 #include "platform/internal.h"
 
@@ -42,24 +43,6 @@ T* Lookup(Registry<QPointer<T>>& registry, int number) {
     QPointer<T>* found = registry.Find(number);
     return found == nullptr ? nullptr : found->data();
 }
-
-// Outside a dialog a push button ignores Enter; a keyboard user expects it to press the button as
-// Space does.
-class PushButton final : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-        const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (enter && plain) {
-            if (!event->isAutoRepeat()) click();
-            return;
-        }
-        QPushButton::keyPressEvent(event);
-    }
-};
 
 constexpr Qt::WindowFlags kMainWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;

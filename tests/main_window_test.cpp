@@ -101,6 +101,36 @@ TEST_F(MainWindow_, AClickPostsTheButtonsNumber) {
     EXPECT_EQ(platform::EventWidgetNumber(event), LaunchButton);
 }
 
+// A held key sends either pairs of release and press marked as repeats, or (where the server is
+// asked to) presses alone until the one real release. Either way the button is pressed once.
+TEST_F(MainWindow_, AHeldKeyPressesTheButtonOnce) {
+    Start("2");
+    for (const Key key : {Key::Enter, Key::Space}) {
+        for (const bool pairs : {true, false}) {
+            SCOPED_TRACE(std::string(key == Key::Enter ? "Enter" : "Space") + (pairs ? ", repeat pairs" : ", presses alone"));
+            DispatchPending();
+            int launches = 0;
+            const auto count = [&] {
+                for (platform::Event e = platform::testing::FetchEvent(); e.kind != platform::EventKind::None;
+                     e = platform::testing::FetchEvent()) {
+                    if (platform::EventWidgetNumber(e) == LaunchButton) ++launches;
+                }
+            };
+            SendKey(LaunchButton, key, true, false);
+            count();
+            for (int repeat = 0; repeat < 5; ++repeat) {
+                if (pairs) SendKey(LaunchButton, key, false, true);
+                count();
+                SendKey(LaunchButton, key, true, pairs);
+                count();
+            }
+            SendKey(LaunchButton, key, false, false);
+            count();
+            EXPECT_EQ(launches, 1);
+        }
+    }
+}
+
 TEST_F(MainWindow_, ACloseRequestEndsTheLoopAndLeavesTheWindowUntilShutdown) {
     Start("3");
     platform::PostEvent({platform::EventKind::Timer, RevealTimer, MainWindow});

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
 #include <QThread>
@@ -131,6 +132,15 @@ void PressTab(bool withShift) {
     } else {
         QTest::keyClick(target, Qt::Key_Tab);
     }
+}
+
+void SendKey(int number, Key key, bool press, bool markedAsRepeat) {
+    QWidget* widget = FindWidget(number);
+    if (widget == nullptr) return;
+    const bool enter = key == Key::Enter;
+    QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, enter ? Qt::Key_Return : Qt::Key_Space,
+                    Qt::NoModifier, enter ? QStringLiteral("\r") : QStringLiteral(" "), markedAsRepeat);
+    QApplication::sendEvent(widget, &event);
 }
 
 void Pump(int milliseconds) {

@@ -47,6 +47,10 @@ void CloseWindowAsTheUserWould(int number);
 // Presses and releases the pointer over a widget, moves over it, and turns the wheel over it.
 void PointerActivityOver(int number);
 void PressTab(bool withShift);
+// One key event straight to a widget, as the window system delivers it: a press or a release,
+// marked as a repeat of a held key or not.
+enum class Key { Enter, Space };
+void SendKey(int number, Key key, bool press, bool markedAsRepeat);
 // Lets the toolkit deliver what it has, then takes the next pending event of the program's queue, or
 // an event of kind None at once when nothing is pending.
 Event FetchEvent();
