@@ -120,11 +120,7 @@ void WatchX11Connection() {
     QLoggingCategory::installFilter(&KeepPlainWarningsComing);
     static const bool exitCheckRegistered = std::atexit(&EndAtExitIfDisplayLost) == 0;
     (void)exitCheckRegistered;
-    if (void* display = x11->display()) {
-        // Xlib would end the process itself, after lines of its own, on finding the connection gone.
-        EndOnXlibConnectionLoss(&EndForLostDisplay);
-        AskForDetectableAutoRepeat(display);
-    }
+    if (void* display = x11->display()) AskForDetectableAutoRepeat(display);
 }
 
 int& DpiY() {
@@ -284,6 +280,9 @@ std::string StartToolkit() {
     QCoreApplication::setApplicationName(QStringLiteral("Tumblora"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TUMBLORA_APP_ID));
     WatchToolkitMessages();
+    // Xlib would end the process itself, after lines of its own, on finding the connection gone: from
+    // the toolkit's first request on, whatever runs it (the toolkit's start, an exit handler).
+    EndOnXlibConnectionLoss(&EndForLostDisplay);
     Connecting = true;
     Application = new QApplication(argc, argv);
     WatchX11Connection();
