@@ -12,6 +12,7 @@ PACKAGES=(
   qt6-qpa-plugins libqt6gui6 fonts-dejavu-core libopenal1
   # tests: a real X server, a real window manager and tools that drive them
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils wmctrl imagemagick python3 libx11-dev libxtst-dev libxdamage-dev
+  faketime  # libfaketime: a frozen or stepped wall clock under the real program
   # tests: a private D-Bus session with the accessibility bus, its client library, a real screen reader
   dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0 orca
   # fuzzing and sanitizers
