@@ -138,7 +138,8 @@ class BrokenStandardErrorTest(unittest.TestCase):
                     desktop.close()
 
     def test_without_a_display_it_ends_with_status_1_not_a_signal(self):
-        env = dict(os.environ, DISPLAY=":9999")
+        # Without the audio library's JACK backend, which blocks SIGPIPE as a side effect of loading.
+        env = dict(os.environ, DISPLAY=":9999", ALSOFT_DRIVERS="-jack")
         env.pop("WAYLAND_DISPLAY", None)
         env.pop("QT_QPA_PLATFORM", None)
         read_end, write_end = os.pipe()
