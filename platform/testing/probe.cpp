@@ -159,4 +159,9 @@ void MoveWindow(int number, int x, int y) {
 
 Event FetchEvent() { return NextEvent(false); }
 
+int ChildWidgetCount(int window) {
+    TopWindow* top = FindWindow(window);
+    return top == nullptr ? 0 : static_cast<int>(top->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size());
+}
+
 }  // namespace platform::testing

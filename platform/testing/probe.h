@@ -33,6 +33,8 @@ struct AccessibleWords {
     std::string description;
 };
 AccessibleWords WidgetAccessibleWords(int number);
+// How many widgets a window holds as its direct children, shown or hidden.
+int ChildWidgetCount(int window);
 // The object number of the widget that has the keyboard focus, or 0.
 int FocusedWidget();
 
