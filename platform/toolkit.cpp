@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
@@ -14,12 +15,14 @@
 #include <QScreen>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "platform/bus_check.h"
 #include "platform/internal.h"
 #include "platform/xlib_hooks.h"
 
@@ -228,6 +231,55 @@ DisplaySurvey SurveyDisplays() {
 
 std::string DisplayFailure() { return ChooseDisplay(SurveyDisplays()).failure; }
 
+// The accessibility bus the desktop announces on the X11 display's root window, or nothing.
+std::string AccessibilityBusOfTheDisplay() {
+    xcb_connection_t* connection = TheX11Connection.load();
+    if (connection == nullptr) return {};
+    static constexpr char kName[] = "AT_SPI_BUS";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof kName - 1, kName), nullptr);
+    if (atom == nullptr) return {};
+    const xcb_atom_t name = atom->atom;
+    std::free(atom);
+    if (name == XCB_ATOM_NONE) return {};
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (screen == nullptr) return {};
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, screen->root, name, XCB_ATOM_STRING, 0, 1024), nullptr);
+    if (property == nullptr) return {};
+    std::string address(static_cast<const char*>(xcb_get_property_value(property)),
+                        static_cast<std::size_t>(xcb_get_property_value_length(property)));
+    std::free(property);
+    return address;
+}
+
+// The toolkit's accessibility bridge connects to the session bus, then to the accessibility bus,
+// with no time limit: a bus whose daemon hangs would freeze the program before its first window.
+// So each is given a short while to answer first, and one that does not is kept from the bridge,
+// which is made here, at once, instead of when the first widget asks for it. The program then runs
+// without a screen reader, as it would without those buses. The environment is put back as it was.
+void KeepHungBusesFromTheBridge() {
+    constexpr std::chrono::milliseconds kPatience{2000};
+    constexpr char kNoBus[] = "unix:path=/dev/null/tumblora-bus-does-not-answer";
+    const std::string session = Environment("DBUS_SESSION_BUS_ADDRESS");
+    const bool sessionHangs = !session.empty() && !BusAnswers(session, kPatience);
+    const std::string asked = Environment("AT_SPI_BUS_ADDRESS");
+    const std::string accessibility = !asked.empty() || sessionHangs ? asked : AccessibilityBusOfTheDisplay();
+    const bool accessibilityHangs = !accessibility.empty() && !BusAnswers(accessibility, kPatience);
+    if (!sessionHangs && !accessibilityHangs) return;
+    if (sessionHangs) setenv("DBUS_SESSION_BUS_ADDRESS", kNoBus, 1);
+    if (accessibilityHangs) setenv("AT_SPI_BUS_ADDRESS", kNoBus, 1);
+    (void)QAccessible::isActive();
+    if (sessionHangs) setenv("DBUS_SESSION_BUS_ADDRESS", session.c_str(), 1);
+    if (accessibilityHangs) {
+        if (asked.empty()) {
+            unsetenv("AT_SPI_BUS_ADDRESS");
+        } else {
+            setenv("AT_SPI_BUS_ADDRESS", asked.c_str(), 1);
+        }
+    }
+}
+
 }  // namespace
 
 DisplayChoice ChooseDisplay(const DisplaySurvey& survey) {
@@ -287,6 +339,7 @@ std::string StartToolkit() {
     Application = new QApplication(argc, argv);
     WatchX11Connection();
     Connecting = false;
+    KeepHungBusesFromTheBridge();
     QApplication::setQuitOnLastWindowClosed(false);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const double dpi = screen->logicalDotsPerInchY();
