@@ -9,6 +9,7 @@
 #include "platform/patterns.h"
 #include "platform/testing/looks.h"
 #include "platform/testing/modal_driver.h"
+#include "platform/testing/probe.h"
 #include "state/object_numbers.h"
 
 namespace {
@@ -130,6 +131,30 @@ TEST(CountAnswer, TextThatIsNotUtf8HoldsNoDigitOneToSix) {
     const CountVerdict embeddedNul = JudgeCountAnswer(std::string("\0" "3", 2));
     EXPECT_EQ(embeddedNul.errorTitle, nullptr);  // valid UTF-8 holding a 3
     EXPECT_EQ(embeddedNul.count, 0);
+}
+
+// Left alone, the prompt's caret stops blinking after 10 s, so the process can sleep; a key makes
+// it blink again, and closing the prompt leaves the blink as it was.
+TEST(DiceCountPrompt, TheCaretRestsTenSecondsAfterTheLastInput) {
+    bool blinkingAtFirst = false;
+    bool blinkingBeforeTenSeconds = false;
+    bool restingAfterTenSeconds = true;
+    bool blinkingAfterAKey = false;
+    AnswerNextPrompt("3", PromptExit::OkButton, [&] {
+        blinkingAtFirst = platform::testing::CaretBlinks();
+        platform::testing::Pump(9000);
+        blinkingBeforeTenSeconds = platform::testing::CaretBlinks();
+        platform::testing::Pump(1500);
+        restingAfterTenSeconds = !platform::testing::CaretBlinks();
+        platform::testing::TouchKeyboard();
+        blinkingAfterAKey = platform::testing::CaretBlinks();
+    });
+    EXPECT_EQ(AskDiceCount(), 3);
+    EXPECT_TRUE(blinkingAtFirst);
+    EXPECT_TRUE(blinkingBeforeTenSeconds);
+    EXPECT_TRUE(restingAfterTenSeconds);
+    EXPECT_TRUE(blinkingAfterAKey);
+    EXPECT_TRUE(platform::testing::CaretBlinks()) << "the blink as it was once the prompt is gone";
 }
 
 TEST(CountAnswer, ThePatternExistsOnlyOnceANonEmptyAnswerCame) {

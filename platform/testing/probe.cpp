@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QStyleHints>
 #include <QPointer>
 #include <QTest>
 #include <QThread>
@@ -142,6 +143,12 @@ void SendKey(int number, Key key, bool press, bool markedAsRepeat) {
                     Qt::NoModifier, enter ? QStringLiteral("\r") : QStringLiteral(" "), markedAsRepeat);
     QApplication::sendEvent(widget, &event);
 }
+
+void TouchKeyboard() {
+    if (QWidget* target = QApplication::focusWidget()) QTest::keyClick(target, Qt::Key_Shift);
+}
+
+bool CaretBlinks() { return QGuiApplication::styleHints()->cursorFlashTime() > 0; }
 
 void Pump(int milliseconds) {
     QElapsedTimer elapsed;

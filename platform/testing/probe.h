@@ -56,6 +56,10 @@ void SendKey(int number, Key key, bool press, bool markedAsRepeat);
 // Lets the toolkit deliver what it has, then takes the next pending event of the program's queue, or
 // an event of kind None at once when nothing is pending.
 Event FetchEvent();
+// Presses and releases Shift where the keyboard focus is: input that changes nothing.
+void TouchKeyboard();
+// Whether a text field with the focus would blink its caret now.
+bool CaretBlinks();
 // Delivers what the toolkit has pending, for the given time.
 void Pump(int milliseconds);
 // Moves a window's top-left corner to (x, y) of the virtual desktop, onto whichever screen is there,
