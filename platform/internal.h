@@ -11,6 +11,8 @@
 
 #include "platform/canvas_widget.h"
 
+struct xcb_connection_t;
+
 namespace platform {
 
 // The layer's text arrives as UTF-8; Qt keeps it as UTF-16.
@@ -20,12 +22,21 @@ inline QString ToQString(std::string_view text) {
 
 // True once the toolkit has started; every window-system operation does nothing before.
 bool ToolkitReady();
+// The toolkit's connection to the X server, or nullptr when it runs on another platform or not at all.
+xcb_connection_t* X11Connection();
 
 TopWindow* FindWindow(int number);
 QWidget* FindWidget(int number);
 class PhasedTimer;
 PhasedTimer* FindTimer(int number);
 void ForEachWindow(const std::function<void(TopWindow*)>& visit);
+
+// Lets the toolkit deliver what it has, then takes the next pending event; with `wait`, sleeps
+// while nothing is pending, otherwise returns an event of kind None at once.
+Event NextEvent(bool wait);
+
+// True when a compiled pattern is held under the number.
+bool HoldsPattern(int number);
 
 // The image under a number, or nullptr.
 const QImage* FindImage(int number);

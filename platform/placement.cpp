@@ -47,11 +47,8 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
 // Sends the standard window-state request for "above" to the window manager. False where there is
 // no X11 connection or the window is not mapped, so the caller falls back to the toolkit's flag.
 bool AskWindowManagerToKeepAbove(QWidget* window, bool above) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || x11->connection() == nullptr || !window->isVisible() || window->windowHandle() == nullptr) {
-        return false;
-    }
-    xcb_connection_t* connection = x11->connection();
+    xcb_connection_t* connection = X11Connection();
+    if (connection == nullptr || !window->isVisible() || window->windowHandle() == nullptr) return false;
     static const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
     static const xcb_atom_t stateAbove = Atom(connection, "_NET_WM_STATE_ABOVE");
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
