@@ -282,12 +282,12 @@ bool SoundServerExpected() { return Expected; }
 void KeepSoundOnServer(int number, const SoundLook& look, std::vector<char> pcm) {
     ForgetSoundOnServer(number);
     ServerSound& sound = Sounds()[number];
-    // Named by content, so that every program sharing the server plays its own clip; the name is what
-    // some volume controls show while it plays.
+    // Named by content, so that every program sharing the server plays its own clip. Some volume
+    // controls show the name while it plays; the server takes letters, digits, '.', '_' and '-' only.
     char key[9];
     std::snprintf(key, sizeof key, "%08x",
                   static_cast<unsigned>(std::hash<std::string_view>{}({pcm.data(), pcm.size()}) & 0xffffffffu));
-    sound.name = std::string("Tumblora dice roll ") + key;
+    sound.name = std::string("tumblora-dice-roll-") + key;
     sound.look = look;
     sound.pcm = std::move(pcm);
     if (Ready) Upload(sound);
