@@ -127,12 +127,23 @@ RuntimeFolderWatch& Watch() {
 // --- the connection ----------------------------------------------------------------------------------
 void SetText(pa_proplist* properties, const char* key, const char* value) { pa_proplist_sets(properties, key, value); }
 
-// The server drops the client's last reference later: the library is still inside the context's own
-// callback when it reports the failure.
+// A lost context is let go of on a later pass of the loop (or at the end): the library is still
+// inside that context's own callback when it reports the loss.
+std::vector<pa_context*>& Retired() {
+    static std::vector<pa_context*> retired;
+    return retired;
+}
+
+void ReleaseRetired() {
+    for (pa_context* context : Retired()) pa_context_unref(context);
+    Retired().clear();
+}
+
 void Retire(pa_context* context) {
     pa_context_set_state_callback(context, nullptr, nullptr);
     pa_context_disconnect(context);
-    QTimer::singleShot(0, [context] { pa_context_unref(context); });
+    if (Retired().empty()) QTimer::singleShot(0, &ReleaseRetired);
+    Retired().push_back(context);
 }
 
 void Forget(ServerSound& sound) {
@@ -343,6 +354,7 @@ void DisconnectSoundServer() {
     Context = nullptr;
     Ready = false;
     Expected = false;
+    ReleaseRetired();
     CollectFreedPulseEvents();
 }
 
