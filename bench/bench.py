@@ -18,6 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from desktop import Desktop, wait_until  # noqa: E402
+from sound_servers import SERVERS, MonitorRecorder  # noqa: E402
 
 TICK_MS = 300
 CLIP_SECONDS = 2.09
@@ -325,6 +326,78 @@ def wake_up_sessions(args, desktop, watcher, env):
     return figures
 
 
+def server_session(args, desktop, watcher, name):
+    """Tumblora on a private sound server with a recorded null sink: from each LAUNCH click to the first
+    sound at the sink's monitor (the clip's own lead-in included), and wake-ups at rest after the start
+    and once a roll and its sound are over; beside it, a bare client (paplay) playing the committed
+    clip, from its start to its first sound there: the floor."""
+    server = SERVERS[name](desktop.env)
+    recorder = None
+    figures = {"launch": [], "floor": []}
+    try:
+        recorder = MonitorRecorder(server)
+        env = dict(desktop.env, **{k: v for k, v in server.env.items()
+                                   if k in ("XDG_RUNTIME_DIR", "HOME", "DBUS_SESSION_BUS_ADDRESS")})
+        env.pop("ALSOFT_CONF", None)
+        with started(watcher, [args.tumblora], "How Many Dices", env) as (process, _):
+            _, wid = answer_prompt(desktop, watcher)
+            time.sleep(1.5)
+            figures["after_start"] = wake_ups_per_second(process.pid, args.wake_seconds)
+            inner = desktop.inner_geometry(wid)
+            for _ in range(args.rolls):
+                roll = watcher.roll(inner, "-")
+                time.sleep(max(0.0, roll["click"] + CLIP_SECONDS + 0.3 - time.monotonic()))
+                heard = recorder.first_sound_after(roll["click"])
+                if heard is None:
+                    raise RuntimeError(f"a LAUNCH was not heard on {name}: {roll} {recorder.frames()} "
+                                       f"{server.pactl('list', 'short', 'clients')} {server.pactl('list', 'short', 'samples')}")
+                figures["launch"].append(heard - roll["click"])
+            time.sleep(1.5)
+            figures["after_roll"] = wake_ups_per_second(process.pid, args.wake_seconds)
+            close_cleanly(desktop, wid, process, "Tumblora")
+        clip = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "media", "assets", "roll_sound.ogg")
+        for _ in range(args.rolls):
+            started_at = time.monotonic()
+            subprocess.run(["paplay", clip], env=server.env, check=True)
+            heard = recorder.first_sound_after(started_at)
+            if heard is None:
+                raise RuntimeError(f"paplay was not heard on {name}")
+            figures["floor"].append(heard - started_at)
+            time.sleep(0.3)
+    finally:
+        if recorder:
+            recorder.close()
+        server.close()
+    return figures
+
+
+def server_rows(args, figures):
+    below = lambda limit: (lambda row: statistics.median(row.ours) <= limit)
+    rows = []
+    for name, f in figures.items():
+        rows += [
+            Row(f"{name}: LAUNCH click to the first sound at the sink (bare: paplay's start to its first sound)",
+                "ms", f["launch"], f["floor"], "<= 30 ms", below(30), scale=1000, digits=1),
+            Row(f"{name}: wake-ups per second over {args.wake_seconds:.0f} s at rest, after start", "1/s",
+                [f["after_start"]], None, "0 (<= 0.05)", below(0.05), digits=2),
+            Row(f"{name}:   the same, once a roll and its sound are over", "1/s", [f["after_roll"]], None,
+                "0 (<= 0.05)", below(0.05), digits=2),
+        ]
+    return rows
+
+
+def servers_only(args):
+    desktop = Desktop()
+    try:
+        watcher = Watcher(os.path.join(args.build, "bench", "xwatch"), desktop)
+        figures = {name: server_session(args, desktop, watcher, name) for name in ("pulseaudio", "pipewire")}
+    finally:
+        desktop.close()
+    print(f"Machine: {machine()}")
+    print(f"{args.rolls} LAUNCHes on each server; median (min-max).")
+    print_table(server_rows(args, figures))
+
+
 def startup_work(args):
     runs = []
     for _ in range(args.startup_runs):
@@ -391,8 +464,13 @@ def main():
     parser.add_argument("--a11y-bus", action="store_true",
                         help="run every program on a private D-Bus session with the accessibility bus on, as a "
                              "screen reader leaves it")
+    parser.add_argument("--servers-only", action="store_true",
+                        help="only the rows measured on private PulseAudio and PipeWire servers")
+    parser.add_argument("--tumblora", help="the executable to measure (default: the build's)")
     args = parser.parse_args()
-    args.tumblora = os.path.join(args.build, "app", "tumblora")
+    args.tumblora = args.tumblora or os.path.join(args.build, "app", "tumblora")
+    if args.servers_only:
+        return servers_only(args)
     args.bare = os.path.join(args.build, "bench", "bare_qt", "bare_qt")
     args.startup_bench = os.path.join(args.build, "bench", "startup_bench")
     args.onset = clip_onset_frame(os.path.join(args.build, "bench", "clip_onset"))
@@ -440,6 +518,7 @@ def main():
                                              dict(desktop.env, ALSOFT_CONF=wave_config)))
             starts["silent"].append(start_only(watcher, [args.tumblora], "How Many Dices", silent_env))
         wake = wake_up_sessions(args, desktop, watcher, resting_env)
+        on_servers = {name: server_session(args, desktop, watcher, name) for name in ("pulseaudio", "pipewire")}
     finally:
         if session:
             session.close()
@@ -500,6 +579,7 @@ def main():
             scale=1000, digits=2),
         Row(f"(this machine: a sleeper's latest wake-up in {5 * args.rolls} ticks)", "ms", pick(ours, "sleeper"), None,
             scale=1000, digits=2),
+        *server_rows(args, on_servers),
         Row("startup work: strip decoding", "ms", pick(work, "strip_decode_ms"), digits=2),
         Row("startup work: sound decoding", "ms", pick(work, "sound_decode_ms"), digits=2),
         Row("startup work: slicing the faces", "ms", pick(work, "slice_ms"), digits=2),

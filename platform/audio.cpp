@@ -14,6 +14,7 @@
 #include "platform/audio_internal.h"
 #include "platform/openal_library.h"
 #include "platform/registry.h"
+#include "platform/sound_server.h"
 #include "platform/vorbis_decoder.h"
 
 namespace platform {
@@ -22,6 +23,9 @@ namespace {
 const OpenAlLibrary* Al = nullptr;  // loaded with the output; every call below has an open output
 ALCdevice* OutputDevice = nullptr;
 ALCcontext* OutputContext = nullptr;
+// The desktop's sound server plays the sounds whenever one is connected; OpenAL (through ALSA) only
+// where none answered at startup.
+bool ServerOutput = false;
 bool OggVorbisEnabled = false;
 
 // OpenAL mixes for as long as its output runs, silence included, which keeps a processor busy in
@@ -39,12 +43,14 @@ int SilentChecks = 0;
 bool OutputResting = false;
 
 struct Sound {
+    int number = 0;
     ALuint buffer = 0;
     ALuint source = 0;
     SoundLook look;
 };
 
 void FreeSound(Sound& sound) {
+    ForgetSoundOnServer(sound.number);
     if (sound.source != 0) {
         Al->alSourceStop(sound.source);
         Al->alDeleteSources(1, &sound.source);
@@ -96,6 +102,7 @@ bool OnlyThreadOfTheProcess() {
 bool AnySoundPlaying() {
     bool playing = false;
     Sounds().ForEach([&](int, Sound& sound) {
+        if (sound.source == 0) return;
         ALint state = AL_STOPPED;
         Al->alGetSourcei(sound.source, AL_SOURCE_STATE, &state);
         playing = playing || state == AL_PLAYING;
@@ -144,68 +151,14 @@ void WakeOutput() {
     OutputResting = false;
 }
 
-}  // namespace
-
-void PrepareAudioLibrary() {
-    if (Al != nullptr) return;
-    // A missing device is an ordinary case here (the rolls are silent), so OpenAL's log stays off
-    // unless the user asked for it. OpenAL takes its log level from the environment, and only when
-    // its first device opens; the environment may change only while no other thread can read it.
-    const bool chooseLogLevel = std::getenv("ALSOFT_LOGLEVEL") == nullptr && OnlyThreadOfTheProcess();
-    if (chooseLogLevel) setenv("ALSOFT_LOGLEVEL", "0", 1);
-    Al = LoadOpenAl();
-    // A loopback device plays nowhere and touches no sound card: opening one only makes the library
-    // read its settings now.
-    if (Al != nullptr && Al->alcLoopbackOpenDeviceSOFT != nullptr) {
-        if (ALCdevice* loopback = Al->alcLoopbackOpenDeviceSOFT(nullptr)) Al->alcCloseDevice(loopback);
-    }
-    if (chooseLogLevel) unsetenv("ALSOFT_LOGLEVEL");  // the environment as the program found it
-}
-
-bool OpenAudioOutput() {
-    if (OutputContext != nullptr) return true;
-    PrepareAudioLibrary();
-    if (Al == nullptr) return false;
-    ALCdevice* device = nullptr;
-    {
-        const AlsaComplaintsDropped quiet;
-        device = Al->alcOpenDevice(nullptr);
-    }
-    if (device == nullptr) return false;
-    // No effect sends: the roll sound goes straight to the speakers, and every voice the library
-    // sets aside would otherwise carry room for them (most of a megabyte in all).
-    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
-    ALCcontext* context = Al->alcCreateContext(device, attributes);
-    if (context == nullptr || Al->alcMakeContextCurrent(context) != ALC_TRUE) {
-        if (context != nullptr) Al->alcDestroyContext(context);
-        Al->alcCloseDevice(device);
-        return false;
-    }
-    OutputDevice = device;
-    OutputContext = context;
-    OutputMayRest = OutputCanRest();
-    WatchForSilence();
-    return true;
-}
-
-void EnableOggVorbis() { OggVorbisEnabled = true; }
-
-bool DecodeSound(int number, const std::uint8_t* data, std::size_t size) {
-    Sounds().Release(number);
-    if (OutputContext == nullptr || !OggVorbisEnabled || data == nullptr || size == 0) return false;
-
-    SoundLook look;
-    Sound sound;
+bool LoadIntoOpenAl(Sound& sound, const std::vector<char>& pcm) {
+    const SoundLook& look = sound.look;
     Al->alGetError();
-    {
-        std::vector<char> pcm = DecodeVorbis(data, size, look);
-        if (pcm.empty() || pcm.size() > static_cast<std::size_t>(INT_MAX)) return false;
-        Al->alGenBuffers(1, &sound.buffer);
-        if (Al->alGetError() != AL_NO_ERROR) return false;
-        const ALenum format = look.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-        // The output keeps its own copy; ours goes when this block ends.
-        Al->alBufferData(sound.buffer, format, pcm.data(), static_cast<ALsizei>(pcm.size()), look.sampleRate);
-    }
+    Al->alGenBuffers(1, &sound.buffer);
+    if (Al->alGetError() != AL_NO_ERROR) return false;
+    const ALenum format = look.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    // The output keeps its own copy.
+    Al->alBufferData(sound.buffer, format, pcm.data(), static_cast<ALsizei>(pcm.size()), look.sampleRate);
     if (Al->alGetError() != AL_NO_ERROR) {
         FreeSound(sound);
         return false;
@@ -233,7 +186,86 @@ bool DecodeSound(int number, const std::uint8_t* data, std::size_t size) {
         FreeSound(sound);
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+void PrepareAudioLibrary() {
+    if (Al != nullptr) return;
+    // A missing device is an ordinary case here (the rolls are silent), so OpenAL's log stays off
+    // unless the user asked for it. OpenAL takes its log level from the environment, and only when
+    // its first device opens; the environment may change only while no other thread can read it.
+    const bool chooseLogLevel = std::getenv("ALSOFT_LOGLEVEL") == nullptr && OnlyThreadOfTheProcess();
+    if (chooseLogLevel) setenv("ALSOFT_LOGLEVEL", "0", 1);
+    Al = LoadOpenAl();
+    // A loopback device plays nowhere and touches no sound card: opening one only makes the library
+    // read its settings now.
+    if (Al != nullptr && Al->alcLoopbackOpenDeviceSOFT != nullptr) {
+        if (ALCdevice* loopback = Al->alcLoopbackOpenDeviceSOFT(nullptr)) Al->alcCloseDevice(loopback);
+    }
+    if (chooseLogLevel) unsetenv("ALSOFT_LOGLEVEL");  // the environment as the program found it
+}
+
+namespace {
+
+bool OpenOpenAlOutput() {
+    PrepareAudioLibrary();
+    if (Al == nullptr) return false;
+    ALCdevice* device = nullptr;
+    {
+        const AlsaComplaintsDropped quiet;
+        device = Al->alcOpenDevice(nullptr);
+    }
+    if (device == nullptr) return false;
+    // No effect sends: the roll sound goes straight to the speakers, and every voice the library
+    // sets aside would otherwise carry room for them (most of a megabyte in all).
+    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+    ALCcontext* context = Al->alcCreateContext(device, attributes);
+    if (context == nullptr || Al->alcMakeContextCurrent(context) != ALC_TRUE) {
+        if (context != nullptr) Al->alcDestroyContext(context);
+        Al->alcCloseDevice(device);
+        return false;
+    }
+    OutputDevice = device;
+    OutputContext = context;
+    OutputMayRest = OutputCanRest();
+    WatchForSilence();
+    return true;
+}
+
+}  // namespace
+
+bool OpenAudioOutput() {
+    if (OutputContext != nullptr || ServerOutput) return true;
+    // A server that answers now plays everything; OpenAL stays closed (it would reach the same server
+    // through a client thread of its own, later and awake).
+    if (ConnectSoundServer()) {
+        ServerOutput = true;
+        return true;
+    }
+    // Without one, ALSA's default device through OpenAL, as long as no server comes up; and without
+    // that either, the output is the server that may still start in the watched runtime folder.
+    ServerOutput = SoundServerExpected();
+    if (!OpenOpenAlOutput()) return ServerOutput;
+    return true;
+}
+
+void EnableOggVorbis() { OggVorbisEnabled = true; }
+
+bool DecodeSound(int number, const std::uint8_t* data, std::size_t size) {
+    Sounds().Release(number);
+    if ((OutputContext == nullptr && !ServerOutput) || !OggVorbisEnabled || data == nullptr || size == 0) return false;
+
+    SoundLook look;
+    std::vector<char> pcm = DecodeVorbis(data, size, look);
+    if (pcm.empty() || pcm.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    Sound sound;
+    sound.number = number;
     sound.look = look;
+    if (OutputContext != nullptr && !LoadIntoOpenAl(sound, pcm)) return false;
+    // The server keeps its own copy too; ours stays for a server that restarts.
+    if (ServerOutput) KeepSoundOnServer(number, look, std::move(pcm));
     Sounds().Put(number, sound);
     return true;
 }
@@ -241,6 +273,11 @@ bool DecodeSound(int number, const std::uint8_t* data, std::size_t size) {
 bool PlaySound(int number) {
     Sound* sound = Sounds().Find(number);
     if (sound == nullptr) return false;
+    // A server that came up after startup takes over from ALSA.
+    if (sound->source == 0 || SoundServerHolds(number)) {
+        if (sound->source != 0) Al->alSourceStop(sound->source);
+        return PlayOnSoundServer(number);
+    }
     WakeOutput();
     Al->alGetError();
     Al->alSourceStop(sound->source);
@@ -256,6 +293,8 @@ void ReleaseSounds() { Sounds().ReleaseAll(); }
 void CloseAudioOutput() {
     // Sounds live in the output; none may outlive it.
     ReleaseSounds();
+    DisconnectSoundServer();
+    ServerOutput = false;
     OggVorbisEnabled = false;
     delete SilenceWatch;
     SilenceWatch = nullptr;

@@ -11,7 +11,7 @@ set -euo pipefail
 RUN_PACKAGES=(
   g++ cmake pkgconf ninja-build
   qt6-base-dev libgl-dev libopenal-dev libpulse-dev libvorbis-dev libpng-dev libpcre2-dev zlib1g-dev
-  libxcb1-dev
+  libx11-dev libxcb1-dev
   # loaded at run time: the X11 platform plugin, the banner's face, audio
   qt6-qpa-plugins libqt6gui6 fonts-dejavu-core libopenal1
 )
@@ -19,7 +19,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev python3
   # a real X server, real window managers and tools that drive them
-  xvfb xauth openbox xdotool x11-utils x11-xserver-utils wmctrl imagemagick libx11-dev libxtst-dev
+  xvfb xauth openbox xdotool x11-utils x11-xserver-utils wmctrl imagemagick libxtst-dev
   libxdamage-dev
   mutter kwin-x11 kwin-style-breeze xfwm4 i3-wm icewm fluxbox
   # real sound servers, and a clock the tests can set

@@ -28,6 +28,9 @@ public:
         const std::string config = directory_ + "/alsoft.conf";
         std::ofstream(config) << "[general]\ndrivers = null\n";
         setenv("ALSOFT_CONF", config.c_str(), 1);
+        // OpenAL's null output is the output under test: no desktop sound server may take its place.
+        setenv("PULSE_SERVER", (directory_ + "/no-server").c_str(), 1);
+        setenv("PULSE_RUNTIME_PATH", directory_.c_str(), 1);
     }
     void TearDown() override {
         std::error_code ignored;

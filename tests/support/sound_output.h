@@ -62,6 +62,9 @@ public:
                                  "[wave]\n"
                                  "file = " << RecordingPath() << "\n";
         setenv("ALSOFT_CONF", config.c_str(), 1);
+        // OpenAL's recorder is the output under test: no desktop sound server may take its place.
+        setenv("PULSE_SERVER", (RecorderDirectory() + "/no-server").c_str(), 1);
+        setenv("PULSE_RUNTIME_PATH", RecorderDirectory().c_str(), 1);
     }
     void TearDown() override { RemoveRecorderFiles(); }
 };

@@ -119,15 +119,14 @@ void CheckSound(const Decoded& d) {
     double from, to, min_db, max_db;
   };
   const Stretch stretches[] = {
-      {"silence before the throw", 0.00, 0.09, -200, -70},
-      {"first landing", 0.10, 0.20, -18, 0},
-      {"first burst tailing off", 0.45, 0.70, -45, -18},
-      {"gap between the bursts", 0.75, 1.00, -200, -55},
-      {"second landing", 1.05, 1.15, -18, 0},
-      {"second burst tailing off", 1.30, 1.50, -45, -18},
-      {"quiet before the last ticks", 1.55, 1.72, -200, -55},
-      {"faint ticks near 1.8 s", 1.74, 1.90, -50, -25},
-      {"silence at the end", 1.95, 2.088, -200, -70},
+      {"first landing at the very start", 0.000, 0.010, -18, 0},
+      {"first burst tailing off", 0.35, 0.60, -45, -18},
+      {"gap between the bursts", 0.65, 0.90, -200, -55},
+      {"second landing", 0.95, 1.05, -18, 0},
+      {"second burst tailing off", 1.20, 1.40, -45, -18},
+      {"quiet before the last ticks", 1.45, 1.62, -200, -55},
+      {"faint ticks near 1.7 s", 1.64, 1.80, -50, -25},
+      {"silence at the end", 1.85, 2.088, -200, -70},
   };
   for (const Stretch& s : stretches) {
     const double db = LoudestWindowDb(d, s.from, s.to);
@@ -137,11 +136,17 @@ void CheckSound(const Decoded& d) {
   }
 
   // Each burst dies away: its first half is louder than its second.
-  Expect(Rms(d, 0.10, 0.40) > 2.0 * Rms(d, 0.40, 0.70), "the first burst dies away");
-  Expect(Rms(d, 1.05, 1.28) > 2.0 * Rms(d, 1.28, 1.50), "the second burst dies away");
+  Expect(Rms(d, 0.00, 0.30) > 2.0 * Rms(d, 0.30, 0.60), "the first burst dies away");
+  Expect(Rms(d, 0.95, 1.18) > 2.0 * Rms(d, 1.18, 1.40), "the second burst dies away");
+
+  // The first click comes within a few milliseconds of the start: nothing silent to wait through.
+  long first = 0;
+  while (first < kFrames && std::fabs(d.left[first]) < 1e-3f && std::fabs(d.right[first]) < 1e-3f) ++first;
+  Expect(first <= std::lround(0.005 * kRate),
+         "first audible sample within 5 ms of the start, at " + std::to_string(1000.0 * first / kRate) + " ms");
 
   // The two channels carry the same clicks: their levels agree closely over each burst.
-  for (const auto& [from, to] : {std::pair{0.10, 0.70}, std::pair{1.05, 1.50}}) {
+  for (const auto& [from, to] : {std::pair{0.00, 0.60}, std::pair{0.95, 1.40}}) {
     const long a = std::lround(from * kRate), b = std::lround(to * kRate);
     const double diff = ChannelRmsDb(d.left, a, b) - ChannelRmsDb(d.right, a, b);
     Expect(std::fabs(diff) < 1.0, "left and right within 1 dB over " + std::to_string(from) + "-" +

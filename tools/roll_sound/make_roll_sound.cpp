@@ -158,25 +158,31 @@ void AddHit(Stereo& out, const Hit& hit, const Die& die, Random& rng) {
   }
 }
 
-// The whole throw: three dice land and skitter (0.1-0.7 s), fly off the tray wall and land again
-// (1.05-1.5 s), and one settles with a last few ticks near 1.8 s. Silence after 1.95 s.
+// The first die lands this far into the clip: a LAUNCH is heard at once, and the first click stays
+// clear of the stream's very first samples.
+constexpr double kFirstLanding = 0.002;
+
+// The whole throw: three dice land and skitter (from the first landing to 0.56 s), fly off the tray
+// wall and land again (0.95-1.4 s), and one settles with a last few ticks near 1.7 s. Silence after
+// 1.85 s. Every time below is given from where the throw was first laid out, 98 ms later.
 Stereo Synthesise() {
+  const auto at = [](double laid_out) { return laid_out - 0.100 + kFirstLanding; };
   Random rng(kSeed);
   std::array<Die, 3> dice{MakeDie(rng), MakeDie(rng), MakeDie(rng)};
 
   std::vector<Hit> hits;
   const std::array<double, 3> first_levels{1.0, 0.9, 0.8};
   for (int d = 0; d < 3; ++d) {
-    const double start = d == 0 ? 0.100 : 0.100 + rng.Range(0.006, 0.03);
-    Tumble(hits, rng, d, start, 0.66, first_levels[d], rng.Range(0.03, 0.045), 0.9);
+    const double start = at(d == 0 ? 0.100 : 0.100 + rng.Range(0.006, 0.03));
+    Tumble(hits, rng, d, start, at(0.66), first_levels[d], rng.Range(0.03, 0.045), 0.9);
   }
   const std::array<double, 3> second_levels{0.8, 0.7, 0.6};
   for (int d = 0; d < 3; ++d) {
-    const double start = d == 0 ? 1.050 : 1.050 + rng.Range(0.005, 0.025);
-    Tumble(hits, rng, d, start, 1.48, second_levels[d], rng.Range(0.02, 0.03), 0.6);
+    const double start = at(d == 0 ? 1.050 : 1.050 + rng.Range(0.005, 0.025));
+    Tumble(hits, rng, d, start, at(1.48), second_levels[d], rng.Range(0.02, 0.03), 0.6);
   }
   for (double t : {1.770, 1.800, 1.835}) {
-    hits.push_back({t + rng.Range(-0.004, 0.004), rng.Range(0.04, 0.08), 0, false});
+    hits.push_back({at(t) + rng.Range(-0.004, 0.004), rng.Range(0.04, 0.08), 0, false});
   }
 
   Stereo out;

@@ -1,0 +1,209 @@
+"""The roll sound on the desktop's real sound servers: a PulseAudio daemon, and PipeWire with its
+PulseAudio service, each started privately with a null sink whose monitor is recorded.
+
+Clips are found in the recording by their loudness envelope (energy per 5 ms, at 1 ms steps), which
+holds through PipeWire's resampling: a start is where the recording follows the clip's opening, and
+a stretch where two copies sounded together carries more energy than the clip has there.
+"""
+import os
+import subprocess
+import time
+import unittest
+from array import array
+
+from desktop import DesktopTest, face_cells, wait_until
+from sound_servers import FRAME, RATE, SERVERS, MonitorRecorder
+
+PCM_TOOL = os.environ.get("TUMBLORA_ROLL_SOUND_PCM", "")
+APP_ID = "io.github.tumblora.tumblora"
+MS = RATE // 1000  # frames per envelope step (44: a step is 0.998 ms)
+WINDOW = 5  # steps per envelope window
+DARK = (17, 17, 17)
+# How closely a stretch of recording must follow the clip: the summed envelope difference over the
+# clip's summed envelope. One copy scores a few hundredths (up to about 0.2 when a start falls across
+# a step on PipeWire); a second copy on top scores well above 0.5.
+MATCH = 0.3
+OPENING_MS = 300  # how much of the opening identifies a start
+
+
+def step_energies(samples):
+    """Energy of each 1 ms step of interleaved stereo samples."""
+    out = array("d")
+    step = MS * 2
+    for at in range(0, len(samples) - step + 1, step):
+        out.append(float(sum(v * v for v in samples[at:at + step])))
+    return out
+
+
+def window_energies(steps):
+    """Energy of the WINDOW steps starting at each step."""
+    prefix = [0.0]
+    for e in steps:
+        prefix.append(prefix[-1] + e)
+    return [prefix[i + WINDOW] - prefix[i] for i in range(len(steps) - WINDOW + 1)]
+
+
+class ServerSoundTest(DesktopTest):
+    server_class = None
+
+    @classmethod
+    def setUpClass(cls):
+        if cls.server_class is None:
+            raise unittest.SkipTest("a base class")
+        if not PCM_TOOL:
+            raise RuntimeError("TUMBLORA_ROLL_SOUND_PCM is not set")
+        pcm = subprocess.run([PCM_TOOL], check=True, capture_output=True).stdout
+        samples = array("h")
+        samples.frombytes(pcm)
+        cls.clip_ms = len(samples) // 2 // MS
+        cls.clip = window_energies(step_energies(samples))[::WINDOW]  # the clip's windows, back to back
+
+    def setUp(self):
+        super().setUp()
+        try:
+            self.server = self.server_class()
+        except (RuntimeError, FileNotFoundError) as error:
+            self.skipTest(f"{self.server_class.name} does not start here: {error}")
+        self.addCleanup(self.server.close)
+        self.recorder = None
+        self.record()
+
+    def record(self):
+        if self.recorder:
+            self.recorder.close()
+        self.recorder = MonitorRecorder(self.server)
+        self.addCleanup(self.recorder.close)
+
+    def launch_on_server(self, answer="2"):
+        env = {k: v for k, v in self.server.env.items()
+               if k in ("XDG_RUNTIME_DIR", "HOME", "DBUS_SESSION_BUS_ADDRESS")}
+        app = self.launch(env)
+        app.start(answer)
+        return app
+
+    def click(self, app):
+        """Clicks LAUNCH; returns the recorded step the click came after."""
+        at = self.recorder.frames() // MS
+        app.click_launch()
+        return at
+
+    def recorded(self, past_ms):
+        """The recording's envelope, once it runs `past_ms` beyond the last clip's expected end."""
+        wait_until(lambda: self.recorder.frames() // MS > past_ms, timeout=15, what="the recording")
+        return window_energies(step_energies(self.recorder.samples()))
+
+    def difference(self, windows, start, length_ms):
+        """How far the recording from `start` strays from the clip's first `length_ms` (see MATCH)."""
+        count = min(length_ms // WINDOW, len(self.clip), (len(windows) - start) // WINDOW)
+        if count <= 0:
+            return float("inf")
+        ours = sum(self.clip[:count])
+        return sum(abs(windows[start + i * WINDOW] - self.clip[i]) for i in range(count)) / ours
+
+    def find_start(self, windows, after, within_ms=1500):
+        """The first step after `after` from which the recording follows the clip's opening, if any:
+        where it follows it best among the steps close by."""
+        for at in range(after, min(after + within_ms, len(windows))):
+            if self.difference(windows, at, OPENING_MS) <= MATCH:
+                return min(range(at, at + WINDOW), key=lambda s: self.difference(windows, s, OPENING_MS))
+        return None
+
+    def assert_heard(self, windows, clicks, what):
+        """Each click started the clip from its beginning, each start cutting off the copy before, and
+        nothing else sounded: the whole recording from the first start is those copies in turn."""
+        starts = []
+        for k, click in enumerate(clicks):
+            start = self.find_start(windows, max(click, starts[-1] + WINDOW if starts else 0))
+            self.assertIsNotNone(start, f"{what}: LAUNCH {k + 1} was not heard")
+            starts.append(start)
+        for k, start in enumerate(starts):
+            end = starts[k + 1] if k + 1 < len(starts) else len(windows)
+            length = min(end - start, self.clip_ms)
+            self.assertLess(self.difference(windows, start, length), MATCH,
+                            f"{what}: copy {k + 1} does not sound as the clip alone, from its beginning")
+        quiet = sum(windows[:max(0, starts[0] - WINDOW):WINDOW]) + sum(windows[starts[-1] + self.clip_ms + 50::WINDOW])
+        self.assertLess(quiet, 0.01 * sum(self.clip), f"{what}: sound outside the clips")
+        return starts
+
+    def wait_dark(self, app):
+        wait_until(lambda: all(px == DARK for px in app.tray()[64][128::16]), timeout=5, step=0.01,
+                   what="the tray to turn dark")
+
+    def wait_faces(self, app):
+        faces = face_cells()
+        wait_until(lambda: all([row[k * 128:(k + 1) * 128] for row in app.tray()] in faces for k in range(2)),
+                   timeout=5, step=0.1, what="both dice to show a whole face")
+
+    def close(self, app):
+        self.desktop.close_through_wm(app.window)
+        self.assertEqual(app.wait_exit(), 0)
+        self.assertEqual(app.output(), "", "nothing printed")
+
+    def test_each_launch_plays_the_clip_named_in_the_mixer_and_restarts_it(self):
+        app = self.launch_on_server()
+        clicks = [self.click(app)]
+        streams = []
+        wait_until(lambda: streams.extend(self.server.sink_inputs()) or streams, timeout=2, step=0.05,
+                   what="the clip's stream in the server")
+        self.assertEqual({(s.get("application.name"), s.get("application.id"), s.get("application.icon_name"),
+                           s.get("media.role")) for s in streams}, {("Tumblora", APP_ID, "tumblora", "game")})
+        time.sleep(self.clip_ms / 1000 + 0.3)
+        clicks.append(self.click(app))
+        for pause in (0.35, 0.2):  # into the first burst, then into the restarted clip's own
+            time.sleep(pause)
+            clicks.append(self.click(app))
+        windows = self.recorded(clicks[-1] + self.clip_ms + 400)
+        starts = self.assert_heard(windows, clicks, "four LAUNCHes")
+        self.assertGreater(starts[1], starts[0] + self.clip_ms, "the first clip played to its end")
+        self.close(app)
+
+    def test_a_server_that_comes_late_or_restarts_is_heard_again(self):
+        self.recorder.close()
+        self.server.kill()
+        app = self.launch_on_server()
+        app.click_launch()
+        self.wait_faces(app)  # no server: the roll goes on in silence
+
+        self.server.restart()
+        self.record()
+        clicks = [self.click(app)]
+        time.sleep(0.4)
+        self.server.kill()  # mid-roll, as the clip plays
+        self.wait_faces(app)  # the roll goes on
+        self.assert_heard(self.recorded(0), clicks, "the server that came after the program")
+
+        self.server.restart()
+        self.record()
+        clicks = [self.click(app)]
+        self.assert_heard(self.recorded(clicks[0] + self.clip_ms + 400), clicks, "the restarted server")
+        self.close(app)
+
+    def test_a_stalled_server_holds_up_neither_the_window_nor_the_tray(self):
+        self.server.stall()  # from before the start: the program's connection cannot complete
+        app = self.launch_on_server()
+        app.click_launch()
+        self.wait_dark(app)
+        self.wait_faces(app)
+        self.server.resume()
+        clicks = [self.click(app)]
+        self.assert_heard(self.recorded(clicks[0] + self.clip_ms + 400), clicks, "once the server answered")
+
+        self.record()
+        self.server.stall()  # with the program connected
+        app.click_launch()
+        self.wait_dark(app)
+        self.wait_faces(app)
+        self.server.resume()
+        self.close(app)
+
+
+class PulseAudioTest(ServerSoundTest):
+    server_class = SERVERS["pulseaudio"]
+
+
+class PipeWireTest(ServerSoundTest):
+    server_class = SERVERS["pipewire"]
+
+
+if __name__ == "__main__":
+    unittest.main()
