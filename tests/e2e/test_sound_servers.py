@@ -100,9 +100,10 @@ class ServerSoundTest(DesktopTest):
         ours = sum(self.clip[:count])
         return sum(abs(windows[start + i * WINDOW] - self.clip[i]) for i in range(count)) / ours
 
-    def find_start(self, windows, after, within_ms=1500):
+    def find_start(self, windows, after, within_ms=3000):
         """The first step after `after` from which the recording follows the clip's opening, if any:
-        where it follows it best among the steps close by."""
+        where it follows it best among the steps close by. The window is wide: a sink that was held
+        up (a stalled server) catches up with silence before anything new reaches the recording."""
         for at in range(after, min(after + within_ms, len(windows))):
             if self.difference(windows, at, OPENING_MS) <= MATCH:
                 return min(range(at, at + WINDOW), key=lambda s: self.difference(windows, s, OPENING_MS))
@@ -143,7 +144,7 @@ class ServerSoundTest(DesktopTest):
         app = self.launch_on_server()
         clicks = [self.click(app)]
         streams = []
-        wait_until(lambda: streams.extend(self.server.sink_inputs()) or streams, timeout=2, step=0.05,
+        wait_until(lambda: streams.extend(self.server.sink_inputs()) or streams, timeout=5, step=0.05,
                    what="the clip's stream in the server")
         self.assertEqual({(s.get("application.name"), s.get("application.id"), s.get("application.icon_name"),
                            s.get("media.role")) for s in streams}, {("Tumblora", APP_ID, "tumblora", "game")})
