@@ -5,12 +5,17 @@
 #include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <QAccessible>
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "platform/internal.h"
 
 namespace platform {
 namespace {
@@ -62,6 +67,38 @@ long long MillisecondsNow() {
     return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+// The accessibility bus the desktop announces on the X11 display's root window, or nothing.
+std::string AccessibilityBusOfTheDisplay() {
+    xcb_connection_t* connection = X11Connection();
+    if (connection == nullptr) return {};
+    static constexpr char kName[] = "AT_SPI_BUS";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof kName - 1, kName), nullptr);
+    if (atom == nullptr) return {};
+    const xcb_atom_t name = atom->atom;
+    std::free(atom);
+    if (name == XCB_ATOM_NONE) return {};
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (screen == nullptr) return {};
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, screen->root, name, XCB_ATOM_STRING, 0, 1024), nullptr);
+    if (property == nullptr) return {};
+    std::string address(static_cast<const char*>(xcb_get_property_value(property)),
+                        static_cast<std::size_t>(xcb_get_property_value_length(property)));
+    std::free(property);
+    return address;
+}
+
+// The toolkit's accessibility bridge connects to the session bus, then to the accessibility bus,
+// with no time limit: a bus whose daemon hangs would freeze the program before its first window.
+// So each is given a short while to answer first, and one that does not is kept from the bridge,
+// which is made here, at once, instead of when the first widget asks for it. The program then runs
+// without a screen reader, as it would without those buses. The environment is put back as it was.
 }  // namespace
 
 bool BusAnswers(const std::string& address, std::chrono::milliseconds patience) {
@@ -99,6 +136,29 @@ bool BusAnswers(const std::string& address, std::chrono::milliseconds patience) 
     }
     close(fd);
     return answers;
+}
+
+void KeepHungBusesFromTheBridge() {
+    constexpr std::chrono::milliseconds kPatience{2000};
+    constexpr char kNoBus[] = "unix:path=/dev/null/tumblora-bus-does-not-answer";
+    const std::string session = Environment("DBUS_SESSION_BUS_ADDRESS");
+    const bool sessionHangs = !session.empty() && !BusAnswers(session, kPatience);
+    const std::string asked = Environment("AT_SPI_BUS_ADDRESS");
+    const std::string accessibility = !asked.empty() || sessionHangs ? asked : AccessibilityBusOfTheDisplay();
+    const bool accessibilityHangs = !accessibility.empty() && !BusAnswers(accessibility, kPatience);
+    if (!sessionHangs && !accessibilityHangs) return;
+    // The only other thread by now is the toolkit's X11 reader, which never reads the environment.
+    if (sessionHangs) setenv("DBUS_SESSION_BUS_ADDRESS", kNoBus, 1);
+    if (accessibilityHangs) setenv("AT_SPI_BUS_ADDRESS", kNoBus, 1);
+    (void)QAccessible::isActive();
+    if (sessionHangs) setenv("DBUS_SESSION_BUS_ADDRESS", session.c_str(), 1);
+    if (accessibilityHangs) {
+        if (asked.empty()) {
+            unsetenv("AT_SPI_BUS_ADDRESS");
+        } else {
+            setenv("AT_SPI_BUS_ADDRESS", asked.c_str(), 1);
+        }
+    }
 }
 
 }  // namespace platform

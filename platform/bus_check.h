@@ -13,4 +13,10 @@ namespace platform {
 // another kind, which is left to the toolkit. False for a bus that refuses or stays silent.
 bool BusAnswers(const std::string& address, std::chrono::milliseconds patience);
 
+// Once the toolkit runs, before any widget: the session bus and the accessibility bus (from
+// AT_SPI_BUS_ADDRESS, or as the desktop announces it on the X11 display) each get two seconds to
+// answer. One that does not is kept from the toolkit's accessibility bridge, which is made now, and
+// the program runs as it would without a screen reader. The environment is put back as it was.
+void KeepHungBusesFromTheBridge();
+
 }  // namespace platform

@@ -1,10 +1,17 @@
 // The reveal timer's schedule: ticks every period from its start, and a timer woken between rolls
 // ticks next on the first tick of that schedule still ahead, never later.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <vector>
 
+#include "platform/events.h"
+#include "platform/testing/probe.h"
 #include "platform/tick_schedule.h"
+#include "platform/windows.h"
 
 namespace {
 
@@ -39,6 +46,45 @@ TEST(RevealTimerSchedule, AWokenTimerTicksWithinOnePeriodAndOnItsPhase) {
         EXPECT_LE(wait, 300ms);
         EXPECT_EQ((since + wait) % 300ms, 0ms) << "the tick lands on the schedule of the start";
     }
+}
+
+int TicksWithin(int milliseconds) {
+    platform::testing::Pump(milliseconds);
+    int ticks = 0;
+    for (platform::Event e = platform::testing::FetchEvent(); e.kind != platform::EventKind::None;
+         e = platform::testing::FetchEvent()) {
+        ticks += e.kind == platform::EventKind::Timer ? 1 : 0;
+    }
+    return ticks;
+}
+
+// Every descriptor taken while the timer is made: the kernel timer cannot be had, and the toolkit's
+// own timer stands in for it. The timer still ticks, sleeps and wakes as it should.
+TEST(RevealTimer, WithoutAKernelTimerItStillTicksSleepsAndWakes) {
+    constexpr int kWindow = 10;
+    constexpr int kTimer = 16;
+    platform::OpenWindow(kWindow, 256, 178, "Tumblora");
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    rlimit lowered = limit;
+    const int lowestFree = open("/dev/null", O_RDONLY);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    lowered.rlim_cur = static_cast<rlim_t>(lowestFree) + 8;
+    std::vector<int> taken;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    for (int fd = open("/dev/null", O_RDONLY); fd >= 0; fd = open("/dev/null", O_RDONLY)) taken.push_back(fd);
+    platform::StartWindowTimer(kTimer, kWindow, 300);
+    for (const int fd : taken) close(fd);
+    setrlimit(RLIMIT_NOFILE, &limit);
+
+    EXPECT_GE(TicksWithin(700), 1) << "awake, it ticks";
+    platform::SetWindowTimerAwake(kTimer, false);
+    TicksWithin(50);
+    EXPECT_EQ(TicksWithin(700), 0) << "asleep, it posts nothing";
+    platform::SetWindowTimerAwake(kTimer, true);
+    EXPECT_GE(TicksWithin(700), 1) << "awake again, it ticks again";
+    platform::ReleaseWindows();
 }
 
 }  // namespace

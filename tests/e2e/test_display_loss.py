@@ -72,11 +72,14 @@ class XServerLossTest(unittest.TestCase):
             ("mid-roll, the sound playing", mid_roll, server_killed),
             ("the count-change prompt", the_count_change_prompt, server_killed),
             ("at rest, the connection killed", at_rest, connection_killed),
+            # Logging rules that silence the toolkit's warnings silence the one about the lost connection.
+            ("mid-roll, the toolkit's warnings silenced", mid_roll, server_killed, {"QT_LOGGING_RULES": "*.warning=false"}),
         )
-        for state, reach, lose in cases:
+        for state, reach, lose, *more in cases:
             with self.subTest(state):
                 desktop = Desktop()
-                app = sanitized_tumblora(desktop, null_output) if SANITIZED else Tumblora(desktop, null_output)
+                env = dict(null_output, **(more[0] if more else {}))
+                app = sanitized_tumblora(desktop, env) if SANITIZED else Tumblora(desktop, env)
                 try:
                     reach(desktop, app)
                     self.assertIsNone(app.process.poll(), "running before the display went away")

@@ -1,5 +1,7 @@
 """The keyboard alone: LAUNCH holds the focus whenever the window appears, so Space or Enter rolls at
-once; Tab and Shift+Tab go between the two buttons and nowhere else."""
+once, once however long the key is held; Tab and Shift+Tab go between the two buttons and nowhere
+else."""
+import time
 import unittest
 
 from desktop import DesktopTest, face_cells, wait_until
@@ -46,6 +48,20 @@ class KeyboardTest(DesktopTest):
                 wait_until(lambda: self.desktop.active_window() == wid, what="the window to take the focus")
                 self.assert_rolls(app, key)
                 app.stop()
+
+    def test_a_held_key_rolls_once(self):
+        """Held past the server's repeat delay, a key sends repeats; a second roll started by one of
+        them would cut the first short and leave its first slots dark."""
+        app = self.launch()
+        app.start("4")
+        self.desktop.x("xset", "r", "rate", "200", "30")
+        for key in ("Return", "space", "Return", "space"):
+            with self.subTest(key):
+                self.desktop.x("xdotool", "keydown", key)
+                time.sleep(1.0)
+                self.desktop.x("xdotool", "keyup", key)
+                time.sleep(1.6)  # four ticks after the last repeat: any roll started is over
+                self.assertTrue(all(self.slots(app)), f"every die shows a face: {self.slots(app)}")
 
     def test_tab_and_shift_tab_go_between_the_buttons_only(self):
         app = self.launch()
