@@ -11,6 +11,8 @@
 
 #include "platform/canvas_widget.h"
 
+struct xcb_connection_t;
+
 namespace platform {
 
 // The layer's text arrives as UTF-8; Qt keeps it as UTF-16.
@@ -20,6 +22,8 @@ inline QString ToQString(std::string_view text) {
 
 // True once the toolkit has started; every window-system operation does nothing before.
 bool ToolkitReady();
+// The toolkit's own connection while it runs on X11, else nullptr.
+xcb_connection_t* ToolkitX11Connection();
 
 TopWindow* FindWindow(int number);
 QWidget* FindWidget(int number);
@@ -42,6 +46,12 @@ void PlaceCentred(QWidget* window);
 void CorrectCentringOnceFramed(QWidget* window);
 // Remembers a framed window's decoration sizes, the best guess for the next window's frame.
 void RememberFrameMargins(QWidget* window);
+// A window hidden, resized and shown again keeps its frame's top-left corner: remembered while it is
+// still shown, given back to the hidden window before it shows, and corrected once it is framed
+// again, should the window manager have put it elsewhere.
+void RememberFrameCorner(QWidget* window);
+void ReturnToFrameCorner(QWidget* window);
+void CorrectFrameCornerOnceFramed(QWidget* window);
 // Turns the stay-on-top state on or off while the window stays mapped (no re-creation).
 void SetStayOnTop(QWidget* window, bool onTop);
 bool StaysOnTop(QWidget* window);

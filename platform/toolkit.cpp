@@ -192,6 +192,8 @@ DisplayChoice ChooseDisplay(const DisplaySurvey& survey) {
 
 bool ToolkitReady() { return Application != nullptr; }
 
+xcb_connection_t* ToolkitX11Connection() { return X11Connection.load(); }
+
 std::string StartToolkit() {
     if (ToolkitReady()) return {};
     const DisplayChoice choice = ChooseDisplay(SurveyDisplays());

@@ -13,6 +13,7 @@
 #include "platform/phased_timer.h"
 #include "platform/registry.h"
 #include "platform/internal.h"
+#include "platform/window_manager.h"
 
 namespace platform {
 namespace {
@@ -92,13 +93,21 @@ void KeepWindowOnTop(int number) {
 }
 
 void HideWindow(int number) {
-    if (TopWindow* window = FindWindow(number)) window->hide();
+    TopWindow* window = FindWindow(number);
+    if (window == nullptr || window->isHidden()) return;
+    RememberFrameCorner(window);
+    window->hide();
+    // Shown again before the window manager has let it go, the window could stay unmapped and out of
+    // its reach for good (IceWM): showing must start afresh.
+    if (QWindow* handle = window->windowHandle()) window_manager::WaitWithdrawn(handle);
 }
 
 void ShowWindow(int number) {
     TopWindow* window = FindWindow(number);
     if (window == nullptr) return;
+    if (window->isHidden()) ReturnToFrameCorner(window);
     window->showNormal();
+    CorrectFrameCornerOnceFramed(window);
     ReassertStayOnTop(window);
     window->raise();
     window->activateWindow();
@@ -113,9 +122,10 @@ void ShowWindow(int number) {
 void ResizeWindowInnerWidth(int number, int innerWidth) {
     TopWindow* window = FindWindow(number);
     if (window == nullptr) return;
-    const QPoint frameTopLeft = window->pos();
+    const bool shown = window->isVisible();
+    if (shown) RememberFrameCorner(window);
     window->setFixedSize(innerWidth, window->height());
-    window->move(frameTopLeft);
+    if (shown) ReturnToFrameCorner(window);
 }
 
 CanvasWidget* FindCanvas(int number) { return dynamic_cast<CanvasWidget*>(Lookup(Widgets(), number)); }
