@@ -34,9 +34,10 @@ def wait_until(condition, timeout=10.0, step=0.02, what="condition"):
 
 
 class ProbeWindow:
-    """A tiny window of the test's own, made through libX11 directly, to see the window manager at work."""
+    """A window of the test's own, made through libX11 directly: tiny, to see the window manager at
+    work, or an ordinary window for the program's to stay above."""
 
-    def __init__(self, display):
+    def __init__(self, display, title="tumblora-e2e-probe", size=(8, 8)):
         self.x11 = ctypes.CDLL("libX11.so.6")
         self.x11.XOpenDisplay.restype = ctypes.c_void_p
         self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -53,8 +54,8 @@ class ProbeWindow:
         if not self.connection:
             raise RuntimeError(f"cannot connect to {display}")
         root = self.x11.XDefaultRootWindow(self.connection)
-        self.id = self.x11.XCreateSimpleWindow(self.connection, root, 0, 0, 8, 8, 0, 0, 0)
-        self.x11.XStoreName(self.connection, self.id, b"tumblora-e2e-probe")
+        self.id = self.x11.XCreateSimpleWindow(self.connection, root, 0, 0, size[0], size[1], 0, 0, 0)
+        self.x11.XStoreName(self.connection, self.id, title.encode())
         self.x11.XMapWindow(self.connection, self.id)
         self.x11.XFlush(self.connection)
 
