@@ -40,6 +40,7 @@ QPoint CentredFrameOrigin(QWidget* window, const QMargins& frame) {
 constexpr const char* kOnTopSuspended = "tumbloraOnTopSuspended";
 constexpr const char* kFrameCorner = "tumbloraFrameCorner";
 constexpr const char* kFrameExtents = "tumbloraFrameExtents";
+constexpr const char* kPlacedAt = "tumbloraPlacedAt";
 
 // On X11 the window's place is the X server's business, in the display's pixels, with the frame the
 // window manager really gave (the toolkit's idea of both may lag, or be scaled and rounded).
@@ -65,12 +66,41 @@ void MoveInnerArea(QWidget* window, QWindow* handle, QPoint origin) {
     window_manager::MoveInnerArea(handle, origin);
 }
 
-// A framed window whose frame's top-left is not at `corner` moves there, and the move is waited for,
-// so whatever reads the place next reads the new one.
+// Some window managers (i3) put a newly shown window's frame, not its inner area, where the window
+// was, whatever its size hints ask. Once seen, a window about to show is put where its frame should
+// be, so it shows in its place at once instead of moving there after.
+bool& FramesGoWhereInnerAreasWere() {
+    static bool seen = false;
+    return seen;
+}
+
+// Places a window about to show: its inner area at `origin`, beside a frame of `frame`.
+void PlaceBeforeShowing(QWidget* window, QWindow* handle, QPoint origin, const QMargins& frame) {
+    if (FramesGoWhereInnerAreasWere()) origin -= QPoint(frame.left(), frame.top());
+    MoveInnerArea(window, handle, origin);
+    window->setProperty(kPlacedAt, origin);
+}
+
+// Learns from the window just shown where the window manager puts a window it takes in.
+void LearnFromShownWindow(QWidget* window, const QMargins& frame, const QRect& inner) {
+    const QVariant placed = window->property(kPlacedAt);
+    window->setProperty(kPlacedAt, QVariant());
+    if (!placed.isValid()) return;
+    const QPoint moved = inner.topLeft() - placed.toPoint();
+    if (moved == QPoint(frame.left(), frame.top()) && !moved.isNull()) {
+        FramesGoWhereInnerAreasWere() = true;
+    } else if (moved.isNull()) {
+        FramesGoWhereInnerAreasWere() = false;
+    }
+}
+
+// A window just framed whose frame's top-left is not at `corner` moves there, and the move is waited
+// for, so whatever reads the place next reads the new one.
 void PutFrameCornerAt(QWidget* window, QWindow* handle, QPoint corner) {
     const std::optional<QMargins> frame = window_manager::FrameExtents(handle);
     const std::optional<QRect> inner = window_manager::InnerArea(handle);
     if (!frame || !inner) return;
+    LearnFromShownWindow(window, *frame, *inner);
     const QPoint actual = inner->topLeft() - QPoint(frame->left(), frame->top());
     if (actual == corner) return;
     const QPoint wanted = inner->topLeft() + (corner - actual);
@@ -102,8 +132,9 @@ void PlaceCentred(QWidget* window) {
     // Asked before the window is shown, the window manager tells the frame it will give: the first
     // placement is then already the right one, whenever the frame comes.
     const QMargins frame = window_manager::AskFrameExtents(handle).value_or(GuessedX11Frame());
-    MoveInnerArea(window, handle,
-                  CentredOrigin(*screen, inner->size().grownBy(frame)) + QPoint(frame.left(), frame.top()));
+    PlaceBeforeShowing(window, handle,
+                       CentredOrigin(*screen, inner->size().grownBy(frame)) + QPoint(frame.left(), frame.top()),
+                       frame);
 }
 
 void RememberFrameMargins(QWidget* window) {
@@ -157,7 +188,7 @@ void ReturnToFrameCorner(QWidget* window) {
     // Asked for the inner area, beside the frame it had: the frame then comes back to its corner.
     const QMargins frame = window->property(kFrameExtents).value<QMargins>();
     if (QWindow* handle = NativeWindow(window)) {
-        MoveInnerArea(window, handle, corner.toPoint() + QPoint(frame.left(), frame.top()));
+        PlaceBeforeShowing(window, handle, corner.toPoint() + QPoint(frame.left(), frame.top()), frame);
     }
 }
 

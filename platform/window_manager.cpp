@@ -240,7 +240,10 @@ std::optional<QMargins> AskFrameExtents(QWindow* window) {
     xcb_connection_t* connection = Connection();
     if (connection == nullptr || !RunningOn(connection)) return std::nullopt;
     const Atoms& atoms = AtomsOf(connection);
-    if (!Supports(connection, atoms.requestFrameExtents)) return std::nullopt;
+    // Some window managers list the question as supported and never answer it (Fluxbox): one wait
+    // for nothing is enough.
+    static xcb_connection_t* unanswered = nullptr;
+    if (unanswered == connection || !Supports(connection, atoms.requestFrameExtents)) return std::nullopt;
     const xcb_window_t id = Id(window);
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -256,6 +259,7 @@ std::optional<QMargins> AskFrameExtents(QWindow* window) {
         answer = FrameExtentsOn(c, id, false);
         return answer.has_value();
     });
+    if (!answer) unanswered = connection;
     return answer;
 }
 

@@ -27,10 +27,18 @@ CHANGES = (
 
 class WindowManagerTest(DesktopTest):
     def assert_centred(self, wid, what):
-        x, y, w, h = self.desktop.outer_geometry(wid)
+        """The frame centred within a pixel: at once, or moved there once the window manager framed it."""
         sw, sh = self.desktop.screen
-        self.assertLessEqual(abs(x - (sw - w) / 2), 1, f"{what}: frame {(x, y, w, h)} not centred across")
-        self.assertLessEqual(abs(y - (sh - h) / 2), 1, f"{what}: frame {(x, y, w, h)} not centred down")
+
+        seen = []
+
+        def centred():
+            seen[:] = [x, y, w, h] = self.desktop.outer_geometry(wid)
+            return abs(x - (sw - w) / 2) <= 1 and abs(y - (sh - h) / 2) <= 1
+        try:
+            wait_until(centred, timeout=3)
+        except AssertionError:
+            self.fail(f"{what}: frame {tuple(seen)} not centred on {self.desktop.screen}")
 
     def assert_managed(self, wid, what):
         """Mapped, framed and listed by the window manager: within the user's reach."""
@@ -82,8 +90,10 @@ class WindowManagerTest(DesktopTest):
             self.assertEqual(app.main_window(), wid, f"{what}: the same window")
             wait_until(lambda: self.desktop.inner_geometry(wid)[2] == width, what=f"{what}: the width {width}")
             app.wait_settled()
-            wait_until(lambda: self.desktop.outer_geometry(wid)[:2] == corner, timeout=3,
-                       what=f"{what}: the frame's corner back at {corner}, not {self.desktop.outer_geometry(wid)[:2]}")
+            try:
+                wait_until(lambda: self.desktop.outer_geometry(wid)[:2] == corner, timeout=3)
+            except AssertionError:
+                self.fail(f"{what}: the frame's corner at {self.desktop.outer_geometry(wid)[:2]}, not {corner}")
             self.assert_managed(wid, what)
 
         ordinary = ProbeWindow(self.desktop.display, "tumblora-e2e-ordinary", (900, 700))
