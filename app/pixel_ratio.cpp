@@ -1,7 +1,7 @@
 #include "app/pixel_ratio.h"
 
 #include "draw/faces.h"
-#include "draw/tray_record.h"
+#include "draw/tray_redraw.h"
 #include "media/media.h"
 #include "platform/drawing.h"
 #include "platform/images.h"

@@ -9,6 +9,7 @@
 #include "input/ask_dice_count.h"
 #include "media/embedded_assets.h"
 #include "media/media.h"
+#include "platform/accessibility.h"
 #include "platform/audio.h"
 #include "platform/toolkit.h"
 #include "platform/windows.h"
@@ -42,6 +43,7 @@ bool StartTumblora() {
         std::fprintf(stderr, "tumblora: %s\n", failure.c_str());
         return false;
     }
+    platform::InstallAccessibleRoles();
     for (std::size_t i = 0; i < ApplicationIconPngCount; ++i) {
         platform::AddApplicationIconSize(ApplicationIconPngs[i].data, ApplicationIconPngs[i].size);
     }

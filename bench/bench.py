@@ -21,6 +21,7 @@ from desktop import Desktop, wait_until  # noqa: E402
 
 TICK_MS = 300
 CLIP_SECONDS = 2.09
+PROMPT_REST_SECONDS = 10.0  # the caret of a field left alone stops blinking after this long
 DARK = "111111"
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
@@ -308,6 +309,19 @@ def wake_up_sessions(args, desktop, watcher, env):
         time.sleep(1.0)
         figures["bare"] = wake_ups_per_second(process.pid, args.wake_seconds)
         close_cleanly(desktop, wid, process, "The bare program")
+    # The prompt left alone: its caret rests PROMPT_REST_SECONDS after the last input.
+    with started(watcher, [args.tumblora], "How Many Dices", env) as (process, _):
+        prompt = desktop.find_window("How Many Dices")
+        time.sleep(PROMPT_REST_SECONDS + 1.0)
+        figures["prompt"] = wake_ups_per_second(process.pid, args.wake_seconds)
+        process.kill()
+        process.wait()
+    with started(watcher, [args.bare, "--prompt"], "Bare Qt", desktop.env) as (process, _):
+        desktop.find_window("Bare Qt")
+        time.sleep(PROMPT_REST_SECONDS + 1.0)
+        figures["bare_prompt"] = wake_ups_per_second(process.pid, args.wake_seconds)
+        process.kill()
+        process.wait()
     return figures
 
 
@@ -456,6 +470,8 @@ def main():
             [wake["after_start"]], [wake["bare"]], "0 (<= 0.05)", below(0.05), digits=2),
         Row("  the same, once a roll and its sound are over and the output rests", "1/s", [wake["after_roll"]],
             [wake["bare"]], "0 (<= 0.05)", below(0.05), digits=2),
+        Row(f"  the same, the prompt left alone from {PROMPT_REST_SECONDS + 1:.0f} s on (bare: a dialog with a field)",
+            "1/s", [wake["prompt"]], [wake["bare_prompt"]], "0 (<= 0.05)", below(0.05), digits=2),
         Row("start to the prompt on screen, audio output (bare: text laid out, audio opened, window)", "ms",
             ours_start, bare_audio_start, "<= 1.15 x bare", within_bare(1.15), scale=1000),
         Row("start to the prompt, no audio output (bare: text laid out, window)", "ms", silent_start,

@@ -1,4 +1,4 @@
-# Where `cmake --install` and the Debian package put things: GNUInstallDirs' folders, laid out as
+# Where `cmake --install` puts things (the Debian package too): GNUInstallDirs' folders, laid out as
 # Debian lays out a game.
 
 # Debian installs games into games/ (/usr/games), not bin/; -DCMAKE_INSTALL_BINDIR=bin overrides.

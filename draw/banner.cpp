@@ -33,6 +33,10 @@ void DrawBanner() {
 
 void DrawFittedBanner() {
     RecordBanner();
+    PaintFittedBanner();
+}
+
+void PaintFittedBanner() {
     if (BannerFontSize < kSmallestBannerSize) BannerFontSize = kSmallestBannerSize;
     for (;;) {
         LoadBannerFont();

@@ -13,3 +13,5 @@ void LoadBannerFont();
 void DrawBanner();
 // The same drawing without the reseeding.
 void DrawFittedBanner();
+// The same drawing, without noting the banner in the tray's record.
+void PaintFittedBanner();

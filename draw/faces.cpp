@@ -16,8 +16,13 @@ void SliceFaceSheet() {
 }
 
 void DrawFace(int value, int x) {
+    if (value < FaceImageFirst || value > FaceImageLast) return;
+    PaintFace(value, x);
+    if (platform::DrawingOpen()) RecordFace(value, x);
+}
+
+void PaintFace(int value, int x) {
     // Only the six face numbers: any other value would draw whatever image shares its number.
     if (value < FaceImageFirst || value > FaceImageLast) return;
     platform::DrawImage(value, x, 0);
-    if (platform::DrawingOpen()) RecordFace(value, x);
 }

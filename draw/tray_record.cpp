@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "draw/banner.h"
-#include "draw/faces.h"
 #include "draw/tray.h"
-#include "platform/drawing.h"
-#include "state/object_numbers.h"
 #include "state/program_state.h"
 
 namespace {
@@ -38,11 +34,4 @@ void RecordFace(int value, int x) {
 
 const std::vector<ShownFace>& FacesOnTray() { return Shown().faces; }
 
-void RedrawTray() {
-    const TrayContents shown = Shown();
-    if (shown.banner) DrawFittedBanner();
-    platform::OpenDrawing(TrayCanvas);
-    if (!shown.banner) DarkenTray();
-    for (const ShownFace& face : shown.faces) DrawFace(face.value, face.x);
-    platform::CloseDrawing();
-}
+bool BannerOnTray() { return Shown().banner; }

@@ -1,7 +1,7 @@
 #pragma once
-// What the tray shows, remembered so that it can be drawn again when the screen's device pixel ratio
-// changes, and read by the tray's words: the banner or the bare dark tray, and the faces drawn on it
-// since.
+// What the tray shows: the banner or the bare dark tray, and the faces drawn on it since. Whoever
+// draws on the tray notes it here; drawing the tray again (draw/tray_redraw.h) and the tray's words
+// read it.
 #include <vector>
 
 struct ShownFace {
@@ -18,6 +18,5 @@ void RecordFace(int value, int x);
 // The faces drawn since the tray was last darkened or given the banner, one per position, in the
 // order drawn.
 const std::vector<ShownFace>& FacesOnTray();
-// Draws again what the tray shows: the banner, fitted from BannerFontSize, or the dark tray, then the
-// faces on it. The face generator is not touched, so a roll goes on as it would have.
-void RedrawTray();
+// True when the banner was the last thing to fill the tray (not the dark ground).
+bool BannerOnTray();

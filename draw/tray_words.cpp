@@ -64,5 +64,5 @@ void TellFaceShown() {
     const std::string faces = "Dice: " + FaceList(slots);
     const std::string total = "Total " + std::to_string(std::accumulate(slots.begin(), slots.end(), 0));
     platform::DescribeWidget(TrayCanvas, faces, total);
-    platform::Announce(MainWindow, faces + ". " + total + ".");
+    if (platform::AssistiveTechnologyListens()) platform::Announce(MainWindow, faces + ". " + total + ".");
 }

@@ -64,6 +64,8 @@ void DescribeWidget(int number, std::string_view name, std::string_view descript
     if (widget->accessibleDescription() != newDescription) widget->setAccessibleDescription(newDescription);
 }
 
+bool AssistiveTechnologyListens() { return QAccessible::isActive(); }
+
 void Announce(int window, std::string_view text) {
     TopWindow* parent = FindWindow(window);
     if (parent == nullptr || !QAccessible::isActive()) return;

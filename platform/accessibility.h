@@ -13,7 +13,11 @@ void InstallAccessibleRoles();
 // Repeating the words it already has sends nothing.
 void DescribeWidget(int number, std::string_view name, std::string_view description);
 
-// Speaks `text` once through a listening screen reader, as a notification from the window.
+// True while some assistive technology listens (a screen reader on the accessibility bus).
+bool AssistiveTechnologyListens();
+
+// Speaks `text` once through a listening screen reader, as a notification from the window; while
+// none listens, nothing is made or sent.
 void Announce(int window, std::string_view text);
 // Takes the window's last announcement back, so no screen reader finds it later as current.
 void WithdrawAnnouncement(int window);

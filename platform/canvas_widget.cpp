@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include "platform/drawing_context.h"
 
@@ -32,15 +33,21 @@ void CanvasWidget::RebuildPicture() {
     update();
 }
 
-bool CanvasWidget::event(QEvent* event) {
-    if (event->type() == QEvent::ScreenChangeInternal) FollowPixelRatio();
-    return QWidget::event(event);
+void CanvasWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window's native counterpart exists once shown; it says when the window moves to another
+    // screen, and so perhaps to another ratio.
+    QWindow* handle = window()->windowHandle();
+    if (handle == nullptr || handle == followedWindow_) return;
+    if (followedWindow_ != nullptr) QObject::disconnect(screenFollower_);
+    followedWindow_ = handle;
+    screenFollower_ = QObject::connect(handle, &QWindow::screenChanged, this, [this] { FollowPixelRatio(); });
 }
 
 void CanvasWidget::FollowPixelRatio() {
     if (picture_.isNull() || picture_.devicePixelRatio() == devicePixelRatioF()) return;
     RebuildPicture();
-    PostEvent({EventKind::Redraw, number_, window_, Activity::None});
+    PostEvent({EventKind::Redraw, number_, window_});
 }
 
 void CanvasWidget::paintEvent(QPaintEvent* event) {
@@ -59,20 +66,20 @@ void CanvasWidget::paintEvent(QPaintEvent* event) {
     }
 }
 
-void CanvasWidget::Report(Activity activity) { PostEvent({EventKind::Widget, number_, window_, activity}); }
-void CanvasWidget::mousePressEvent(QMouseEvent*) { Report(Activity::Press); }
-void CanvasWidget::mouseReleaseEvent(QMouseEvent*) { Report(Activity::Release); }
-void CanvasWidget::mouseDoubleClickEvent(QMouseEvent*) { Report(Activity::DoubleClick); }
-void CanvasWidget::mouseMoveEvent(QMouseEvent*) { Report(Activity::Move); }
-void CanvasWidget::enterEvent(QEnterEvent*) { Report(Activity::Enter); }
-void CanvasWidget::leaveEvent(QEvent*) { Report(Activity::Leave); }
-void CanvasWidget::wheelEvent(QWheelEvent*) { Report(Activity::Wheel); }
+void CanvasWidget::Report() { PostEvent({EventKind::Widget, number_, window_}); }
+void CanvasWidget::mousePressEvent(QMouseEvent*) { Report(); }
+void CanvasWidget::mouseReleaseEvent(QMouseEvent*) { Report(); }
+void CanvasWidget::mouseDoubleClickEvent(QMouseEvent*) { Report(); }
+void CanvasWidget::mouseMoveEvent(QMouseEvent*) { Report(); }
+void CanvasWidget::enterEvent(QEnterEvent*) { Report(); }
+void CanvasWidget::leaveEvent(QEvent*) { Report(); }
+void CanvasWidget::wheelEvent(QWheelEvent*) { Report(); }
 
 TopWindow::TopWindow(int number) : number_(number) {}
 
 void TopWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
-    PostEvent({EventKind::Close, number_, number_, Activity::None});
+    PostEvent({EventKind::Close, number_, number_});
 }
 
 }  // namespace platform

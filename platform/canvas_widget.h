@@ -1,6 +1,8 @@
 #pragma once
 // Internal to the toolkit layer: the tray canvas widget and the top-level window class.
 #include <QImage>
+#include <QPointer>
+#include <QWindow>
 #include <QWidget>
 
 #include "platform/events.h"
@@ -23,7 +25,7 @@ public:
     void RebuildPicture();
 
 protected:
-    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -34,13 +36,15 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void Report(Activity activity);
+    void Report();
     // When the window has moved to a screen of another ratio, rebuilds the picture at that ratio and
     // posts a redraw event: the old drawing, resampled, stands in until the program draws again.
     void FollowPixelRatio();
     int number_;
     int window_;
     QImage picture_;
+    QPointer<QWindow> followedWindow_;
+    QMetaObject::Connection screenFollower_;
 };
 
 // The program's top-level window: a close request becomes a close event for the program instead of

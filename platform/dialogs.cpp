@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <vector>
@@ -43,6 +44,45 @@ int RunModal(QDialog& dialog) {
     return result;
 }
 
+// The caret of a field left alone stops blinking after a while, as the desktop's other toolkits do,
+// so that a prompt nobody answers lets the process sleep; any input makes it blink again. The blink
+// is the toolkit's, timed by one setting for the whole program, which is put back as it was.
+class CaretRest final : public QObject {
+public:
+    static constexpr int kRestAfterMs = 10000;
+
+    explicit CaretRest(QWidget* field) : QObject(field), flashTime_(QGuiApplication::styleHints()->cursorFlashTime()) {
+        rest_.setSingleShot(true);
+        rest_.setInterval(kRestAfterMs);
+        connect(&rest_, &QTimer::timeout, this, [] { QGuiApplication::styleHints()->setCursorFlashTime(0); });
+        field->installEventFilter(this);
+        rest_.start();
+    }
+    ~CaretRest() override { QGuiApplication::styleHints()->setCursorFlashTime(flashTime_); }
+    CaretRest(const CaretRest&) = delete;
+    CaretRest& operator=(const CaretRest&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::InputMethod:
+            case QEvent::MouseButtonPress:
+            case QEvent::FocusIn:
+                QGuiApplication::styleHints()->setCursorFlashTime(flashTime_);
+                rest_.start();
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int flashTime_;
+    QTimer rest_;
+};
+
 class PromptDialog final : public QDialog {
 public:
     PromptDialog(const QString& title, const QString& prompt, const QString& initial, QWidget* owner)
@@ -61,6 +101,7 @@ public:
         // The prompt names the field, so a screen reader reads the question with it.
         label->setBuddy(field_);
         layout->addWidget(field_);
+        new CaretRest(field_);
         // The box's own standard OK would look up an icon theme for its icon, a fair share of the
         // time from start to prompt; the same text in the accepting role lays out the same way.
         auto* buttons = new QDialogButtonBox(this);

@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include "platform/event_queue.h"
+#include "platform/internal.h"
 
 namespace platform {
 namespace {
@@ -25,18 +26,15 @@ void ServiceToolkit(QEventLoop::ProcessEventsFlags flags) {
 
 void PostEvent(const Event& event) { Queue().Push(event); }
 
-Event FetchEvent() {
+Event NextEvent(bool wait) {
     ServiceToolkit(QEventLoop::AllEvents);
-    return Queue().Pop();
-}
-
-Event WaitEvent() {
-    ServiceToolkit(QEventLoop::AllEvents);
-    while (Queue().Empty() && QCoreApplication::instance() != nullptr) {
+    while (wait && Queue().Empty() && QCoreApplication::instance() != nullptr) {
         ServiceToolkit(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return Queue().Pop();
 }
+
+Event WaitEvent() { return NextEvent(true); }
 
 int EventWidgetNumber(const Event& event) {
     return event.kind == EventKind::Widget ? event.object : 0;

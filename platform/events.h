@@ -6,22 +6,15 @@ namespace platform {
 
 enum class EventKind { None, Widget, Timer, Close, Redraw };
 
-// What happened over a widget; carried along but not needed to dispatch.
-enum class Activity { None, Click, Press, Release, DoubleClick, Move, Enter, Leave, Wheel };
-
 struct Event {
     EventKind kind = EventKind::None;
     int object = 0;  // the widget, timer or window the event comes from
     int window = 0;  // the top-level window it belongs to
-    Activity activity = Activity::None;
     bool operator==(const Event&) const = default;
 };
 
 // Queues an event, unless it equals the last one still waiting.
 void PostEvent(const Event& event);
-
-// The next pending event, or an event of kind None at once when nothing is pending.
-Event FetchEvent();
 
 // The next event; while nothing is pending, sleeps until the toolkit has something to deliver.
 Event WaitEvent();

@@ -22,14 +22,21 @@ inline QString ToQString(std::string_view text) {
 
 // True once the toolkit has started; every window-system operation does nothing before.
 bool ToolkitReady();
-// The toolkit's own connection while it runs on X11, else nullptr.
-xcb_connection_t* ToolkitX11Connection();
+// The toolkit's connection to the X server, or nullptr when it runs on another platform or not at all.
+xcb_connection_t* X11Connection();
 
 TopWindow* FindWindow(int number);
 QWidget* FindWidget(int number);
 class PhasedTimer;
 PhasedTimer* FindTimer(int number);
 void ForEachWindow(const std::function<void(TopWindow*)>& visit);
+
+// Lets the toolkit deliver what it has, then takes the next pending event; with `wait`, sleeps
+// while nothing is pending, otherwise returns an event of kind None at once.
+Event NextEvent(bool wait);
+
+// True when a compiled pattern is held under the number.
+bool HoldsPattern(int number);
 
 // The image under a number, or nullptr.
 const QImage* FindImage(int number);

@@ -1,4 +1,5 @@
 #include "platform/patterns.h"
+#include "platform/internal.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -64,7 +65,7 @@ bool SearchPattern(int number, std::string_view text) {
     return result >= 0;
 }
 
-bool PatternExists(int number) { return Patterns().Find(number) != nullptr; }
+bool HoldsPattern(int number) { return Patterns().Find(number) != nullptr; }
 
 void ReleasePatterns() { Patterns().ReleaseAll(); }
 

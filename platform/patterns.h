@@ -15,7 +15,6 @@ bool CreatePattern(int number, std::string_view pattern, int options);
 // holds no pattern, and any matching error all count as no match.
 bool SearchPattern(int number, std::string_view text);
 
-bool PatternExists(int number);
 void ReleasePatterns();
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no truncated sequence.

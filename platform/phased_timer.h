@@ -6,6 +6,7 @@
 #include <functional>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace platform {
 
@@ -24,14 +25,20 @@ public:
 
 private:
     void Arm();
+    void Disarm();
+    bool ArmKernelTimer();
     void TakeTicks();
+    void TakeToolkitTick();
 
     std::chrono::nanoseconds period_;
     std::chrono::nanoseconds origin_;  // CLOCK_MONOTONIC at the start; ticks fall at origin + k * period
     std::function<void()> onTick_;
     int fd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
+    // Stands in for the kernel timer when that cannot be armed: one shot per tick, each aimed anew.
+    QTimer* fallback_ = nullptr;
     bool awake_ = false;
+    bool kernelArmed_ = false;  // only once the kernel took the arming
 };
 
 }  // namespace platform

@@ -46,7 +46,7 @@ constexpr const char* kPlacedAt = "tumbloraPlacedAt";
 // On X11 the window's place is the X server's business, in the display's pixels, with the frame the
 // window manager really gave (the toolkit's idea of both may lag, or be scaled and rounded).
 // Elsewhere the toolkit's own placement is all there is.
-bool OnX11() { return ToolkitX11Connection() != nullptr; }
+bool OnX11() { return X11Connection() != nullptr; }
 
 // The native window, created now if it was not yet, so the window manager can be asked about it.
 QWindow* NativeWindow(QWidget* window) {

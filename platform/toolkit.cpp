@@ -5,23 +5,26 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QPixmap>
 #include <QScreen>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
-#include "platform/accessibility.h"
+#include "platform/bus_check.h"
 #include "platform/internal.h"
-#include "platform/windows.h"
+#include "platform/xlib_hooks.h"
 
 namespace platform {
 namespace {
@@ -31,33 +34,96 @@ namespace {
 // threads and thread storage are already gone.
 QApplication* Application = nullptr;
 // The toolkit's own connection while it runs on X11; read by whichever thread the toolkit reports from.
-std::atomic<xcb_connection_t*> X11Connection = nullptr;
-QtMessageHandler ToolkitMessageHandler = nullptr;  // the handler ours stands in front of
+std::atomic<xcb_connection_t*> TheX11Connection = nullptr;
+// The handler ours stands in front of. Set once, before the toolkit starts, and never cleared: the
+// toolkit may report from any of its threads, at any time up to the process's end.
+std::atomic<QtMessageHandler> ToolkitMessageHandler = nullptr;
+// From our display check until the toolkit holds its connection: a display that dies in between makes
+// the toolkit give up with a fatal message, which becomes our own line instead.
+std::atomic<bool> Connecting = false;
+// Whether the logging rules (QT_LOGGING_RULES and the like) let plain toolkit warnings through.
+std::atomic<bool> PlainWarningsWanted = true;
+QLoggingCategory::CategoryFilter ToolkitCategoryFilter = nullptr;
 
 bool DisplayLost() {
-    xcb_connection_t* connection = X11Connection.load();
+    xcb_connection_t* connection = TheX11Connection.load();
     return connection != nullptr && xcb_connection_has_error(connection) != 0;
 }
 
 [[noreturn]] void EndForLostDisplay() {
-    // Only async-signal-safe calls: this may run inside the toolkit, on any of its threads.
+    // Only async-signal-safe calls: this may run inside the toolkit, on any of its threads. With
+    // SIGPIPE ignored, a reader that went away makes the write fail, nothing more.
     static constexpr char kLine[] = "tumblora: lost the connection to the display; closing\n";
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
     _exit(1);
 }
 
-// When its X11 connection breaks, the toolkit says so in a message and then calls exit(). The
+std::string DisplayFailure();
+
+// While the toolkit connects, any complaint it makes is checked against the display: when that no
+// longer answers, the program ends as if it had found no display at all.
+void EndIfDisplayWentAwayWhileConnecting() {
+    const std::string failure = DisplayFailure();
+    if (failure.empty()) return;
+    const std::string line = "tumblora: " + failure + "\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+    _exit(1);
+}
+
+bool IsPlainWarning(QtMsgType type, const QMessageLogContext& context) {
+    return type == QtWarningMsg && (context.category == nullptr || std::strcmp(context.category, "default") == 0);
+}
+
+// When its X11 connection breaks, the toolkit says so in a plain warning and then calls exit(). The
 // message is the last moment the program still holds the process: it ends there, with a line of its
 // own, before any exit handler can run over a toolkit that has lost its display.
 void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (DisplayLost()) EndForLostDisplay();
-    ToolkitMessageHandler(type, context, text);
+    if (Connecting.load()) EndIfDisplayWentAwayWhileConnecting();
+    if (IsPlainWarning(type, context) && !PlainWarningsWanted.load()) return;
+    ToolkitMessageHandler.load()(type, context, text);
 }
 
-// Should the message be filtered out (QT_LOGGING_RULES), exit() runs the exit handlers; this one is
-// registered after the toolkit's start, so it runs before anything the toolkit registered then.
+// Logging rules that silence warnings would also silence the one that tells of a broken
+// connection, and the toolkit would go straight to exit(). So plain warnings always reach the
+// handler above, which drops them itself when the rules asked for that.
+void KeepPlainWarningsComing(QLoggingCategory* category) {
+    ToolkitCategoryFilter(category);
+    if (std::strcmp(category->categoryName(), "default") != 0) return;
+    PlainWarningsWanted = category->isWarningEnabled();
+    category->setEnabled(QtWarningMsg, true);
+}
+
+// The last net under exit(): exit handlers and static destructors run in the reverse order of their
+// registration, so this runs before whatever was registered before it (the toolkit's start) and
+// after whatever came later; anything of those that touches Xlib on the lost connection ends the
+// process through EndOnXlibConnectionLoss with the same line.
 void EndAtExitIfDisplayLost() {
     if (Application != nullptr && DisplayLost()) EndForLostDisplay();
+}
+
+void WatchToolkitMessages() {
+    static const bool installed = [] {
+        ToolkitMessageHandler = qInstallMessageHandler(&OnToolkitMessage);
+        return true;
+    }();
+    (void)installed;
+}
+
+// Once connected: the display's loss is watched for on every way the toolkit or Xlib can report it,
+// and a held key reaches the program as one press followed by repeats and one release, instead of
+// pairs of releases and presses that the toolkit cannot always tell from real ones.
+void WatchX11Connection() {
+    auto* x11 = Application->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) return;
+    TheX11Connection = x11->connection();
+    // A new filter is run over every category before installFilter returns: the one in force is
+    // taken first (putting the toolkit's own back meanwhile), so ours always has one to call.
+    ToolkitCategoryFilter = QLoggingCategory::installFilter(nullptr);
+    QLoggingCategory::installFilter(&KeepPlainWarningsComing);
+    static const bool exitCheckRegistered = std::atexit(&EndAtExitIfDisplayLost) == 0;
+    (void)exitCheckRegistered;
+    if (void* display = x11->display()) AskForDetectableAutoRepeat(display);
 }
 
 int& DpiY() {
@@ -163,6 +229,57 @@ DisplaySurvey SurveyDisplays() {
     return survey;
 }
 
+std::string DisplayFailure() { return ChooseDisplay(SurveyDisplays()).failure; }
+
+// The accessibility bus the desktop announces on the X11 display's root window, or nothing.
+std::string AccessibilityBusOfTheDisplay() {
+    xcb_connection_t* connection = TheX11Connection.load();
+    if (connection == nullptr) return {};
+    static constexpr char kName[] = "AT_SPI_BUS";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof kName - 1, kName), nullptr);
+    if (atom == nullptr) return {};
+    const xcb_atom_t name = atom->atom;
+    std::free(atom);
+    if (name == XCB_ATOM_NONE) return {};
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (screen == nullptr) return {};
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, screen->root, name, XCB_ATOM_STRING, 0, 1024), nullptr);
+    if (property == nullptr) return {};
+    std::string address(static_cast<const char*>(xcb_get_property_value(property)),
+                        static_cast<std::size_t>(xcb_get_property_value_length(property)));
+    std::free(property);
+    return address;
+}
+
+// The toolkit's accessibility bridge connects to the session bus, then to the accessibility bus,
+// with no time limit: a bus whose daemon hangs would freeze the program before its first window.
+// So each is given a short while to answer first, and one that does not is kept from the bridge,
+// which is made here, at once, instead of when the first widget asks for it. The program then runs
+// without a screen reader, as it would without those buses. The environment is put back as it was.
+void KeepHungBusesFromTheBridge() {
+    constexpr std::chrono::milliseconds kPatience{2000};
+    constexpr char kNoBus[] = "unix:path=/dev/null/tumblora-bus-does-not-answer";
+    const std::string session = Environment("DBUS_SESSION_BUS_ADDRESS");
+    const bool sessionHangs = !session.empty() && !BusAnswers(session, kPatience);
+    const std::string asked = Environment("AT_SPI_BUS_ADDRESS");
+    const std::string accessibility = !asked.empty() || sessionHangs ? asked : AccessibilityBusOfTheDisplay();
+    const bool accessibilityHangs = !accessibility.empty() && !BusAnswers(accessibility, kPatience);
+    if (!sessionHangs && !accessibilityHangs) return;
+    if (sessionHangs) setenv("DBUS_SESSION_BUS_ADDRESS", kNoBus, 1);
+    if (accessibilityHangs) setenv("AT_SPI_BUS_ADDRESS", kNoBus, 1);
+    (void)QAccessible::isActive();
+    if (sessionHangs) setenv("DBUS_SESSION_BUS_ADDRESS", session.c_str(), 1);
+    if (accessibilityHangs) {
+        if (asked.empty()) {
+            unsetenv("AT_SPI_BUS_ADDRESS");
+        } else {
+            setenv("AT_SPI_BUS_ADDRESS", asked.c_str(), 1);
+        }
+    }
+}
+
 }  // namespace
 
 DisplayChoice ChooseDisplay(const DisplaySurvey& survey) {
@@ -192,8 +309,6 @@ DisplayChoice ChooseDisplay(const DisplaySurvey& survey) {
 
 bool ToolkitReady() { return Application != nullptr; }
 
-xcb_connection_t* ToolkitX11Connection() { return X11Connection.load(); }
-
 std::string StartToolkit() {
     if (ToolkitReady()) return {};
     const DisplayChoice choice = ChooseDisplay(SurveyDisplays());
@@ -216,15 +331,16 @@ std::string StartToolkit() {
     argc = platform.empty() ? 1 : 3;
     QCoreApplication::setApplicationName(QStringLiteral("Tumblora"));
     QGuiApplication::setDesktopFileName(QStringLiteral(TUMBLORA_APP_ID));
+    WatchToolkitMessages();
+    // Xlib would end the process itself, after lines of its own, on finding the connection gone: from
+    // the toolkit's first request on, whatever runs it (the toolkit's start, an exit handler).
+    EndOnXlibConnectionLoss(&EndForLostDisplay);
+    Connecting = true;
     Application = new QApplication(argc, argv);
+    WatchX11Connection();
+    Connecting = false;
+    KeepHungBusesFromTheBridge();
     QApplication::setQuitOnLastWindowClosed(false);
-    if (auto* x11 = Application->nativeInterface<QNativeInterface::QX11Application>()) {
-        X11Connection = x11->connection();
-    }
-    ToolkitMessageHandler = qInstallMessageHandler(&OnToolkitMessage);
-    static const bool exitCheckRegistered = std::atexit(&EndAtExitIfDisplayLost) == 0;
-    (void)exitCheckRegistered;
-    InstallAccessibleRoles();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const double dpi = screen->logicalDotsPerInchY();
         if (dpi > 0) DpiY() = static_cast<int>(std::lround(dpi));
@@ -234,15 +350,15 @@ std::string StartToolkit() {
 
 void StopToolkit() {
     if (!ToolkitReady()) return;
-    ReleaseWidgets();
-    ReleaseWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    qInstallMessageHandler(ToolkitMessageHandler);
-    ToolkitMessageHandler = nullptr;
-    X11Connection = nullptr;
+    // Our message handler stays: it only forwards from now on, and a thread of the toolkit may still
+    // be reporting through it.
+    TheX11Connection = nullptr;
     delete Application;
     Application = nullptr;
 }
+
+xcb_connection_t* X11Connection() { return TheX11Connection.load(); }
 
 int LogicalDpiY() { return DpiY(); }
 

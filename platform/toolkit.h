@@ -10,7 +10,7 @@ namespace platform {
 // saying why the program cannot show anything (no display to connect to).
 std::string StartToolkit();
 
-// Releases every window-system object still held and stops the toolkit.
+// Stops the toolkit. Whoever made windows, widgets, images and fonts releases them first.
 void StopToolkit();
 
 // The display's logical vertical resolution, read once when the toolkit starts; 96 if unknown.

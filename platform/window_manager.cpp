@@ -50,7 +50,7 @@ struct Atoms {
 
 // The toolkit's X11 connection, or nullptr off X11 or once the display is gone.
 xcb_connection_t* Connection() {
-    xcb_connection_t* connection = ToolkitX11Connection();
+    xcb_connection_t* connection = X11Connection();
     return connection != nullptr && xcb_connection_has_error(connection) == 0 ? connection : nullptr;
 }
 

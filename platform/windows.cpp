@@ -11,6 +11,7 @@
 
 #include "platform/canvas_widget.h"
 #include "platform/phased_timer.h"
+#include "platform/push_button.h"
 #include "platform/registry.h"
 #include "platform/internal.h"
 #include "platform/window_manager.h"
@@ -43,24 +44,6 @@ T* Lookup(Registry<QPointer<T>>& registry, int number) {
     QPointer<T>* found = registry.Find(number);
     return found == nullptr ? nullptr : found->data();
 }
-
-// Outside a dialog a push button ignores Enter; a keyboard user expects it to press the button as
-// Space does.
-class PushButton final : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-        const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (enter && plain) {
-            if (!event->isAutoRepeat()) click();
-            return;
-        }
-        QPushButton::keyPressEvent(event);
-    }
-};
 
 constexpr Qt::WindowFlags kMainWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -149,7 +132,7 @@ void CreateButton(int number, int window, Rect rect, std::string_view text) {
     button->setGeometry(rect.x, rect.y, rect.width, rect.height);
     button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked,
-                     [number, window] { PostEvent({EventKind::Widget, number, window, Activity::Click}); });
+                     [number, window] { PostEvent({EventKind::Widget, number, window}); });
     button->show();
     Widgets().Put(number, button);
 }
@@ -176,7 +159,7 @@ void StartWindowTimer(int number, int window, int periodMs) {
     if (parent == nullptr) return;
     Timers().Release(number);
     auto* timer = new PhasedTimer(std::chrono::milliseconds(periodMs),
-                                  [number, window] { PostEvent({EventKind::Timer, number, window, Activity::None}); },
+                                  [number, window] { PostEvent({EventKind::Timer, number, window}); },
                                   parent);
     Timers().Put(number, timer);
 }

@@ -109,7 +109,7 @@ TEST_F(CountChange, ARollGoesOnWhenTheNewCountIsAboveWhatItRevealed) {
 
 int PendingTicks() {
     int ticks = 0;
-    for (platform::Event e = platform::FetchEvent(); e.kind != platform::EventKind::None; e = platform::FetchEvent()) {
+    for (platform::Event e = platform::testing::FetchEvent(); e.kind != platform::EventKind::None; e = platform::testing::FetchEvent()) {
         ticks += e.kind == platform::EventKind::Timer;
     }
     return ticks;
@@ -125,7 +125,7 @@ TEST_F(CountChange, TheTimerSleepsAtRestAndItsTicksUnderThePromptWaitAsOne) {
     Launch();
     platform::SetWindowTimerAwake(RevealTimer, Rolling == 1);  // as the loop sets it after LAUNCH
     AnswerNextPrompt("5", PromptExit::OkButton, [] { Pump(700); });  // two ticks and more
-    DispatchEvent({platform::EventKind::Widget, ChangeCountButton, MainWindow, platform::Activity::Click});
+    DispatchEvent({platform::EventKind::Widget, ChangeCountButton, MainWindow});
     EXPECT_EQ(PendingTicks(), 1);
 }
 
@@ -154,11 +154,11 @@ TEST_F(CountChange, ThePromptIsOwnedByTheWindowWhichTakesNoInputMeanwhile) {
         during = LookAtWindow(MainWindow);
         ClickWidget(LaunchButton);
     });
-    DispatchEvent({platform::EventKind::Widget, ChangeCountButton, MainWindow, platform::Activity::Click});
+    DispatchEvent({platform::EventKind::Widget, ChangeCountButton, MainWindow});
     ASSERT_TRUE(during.has_value());
     EXPECT_FALSE(during->staysOnTop);
     EXPECT_TRUE(during->visible);
-    for (platform::Event e = platform::FetchEvent(); e.kind != platform::EventKind::None; e = platform::FetchEvent()) {
+    for (platform::Event e = platform::testing::FetchEvent(); e.kind != platform::EventKind::None; e = platform::testing::FetchEvent()) {
         EXPECT_NE(e.kind, platform::EventKind::Widget);
     }
     ExpectFittedTo(256);

@@ -7,7 +7,9 @@
 
 #include "input/ask_dice_count.h"
 #include "platform/patterns.h"
+#include "platform/testing/looks.h"
 #include "platform/testing/modal_driver.h"
+#include "platform/testing/probe.h"
 #include "state/object_numbers.h"
 
 namespace {
@@ -131,12 +133,36 @@ TEST(CountAnswer, TextThatIsNotUtf8HoldsNoDigitOneToSix) {
     EXPECT_EQ(embeddedNul.count, 0);
 }
 
+// Left alone, the prompt's caret stops blinking after 10 s, so the process can sleep; a key makes
+// it blink again, and closing the prompt leaves the blink as it was.
+TEST(DiceCountPrompt, TheCaretRestsTenSecondsAfterTheLastInput) {
+    bool blinkingAtFirst = false;
+    bool blinkingBeforeTenSeconds = false;
+    bool restingAfterTenSeconds = true;
+    bool blinkingAfterAKey = false;
+    AnswerNextPrompt("3", PromptExit::OkButton, [&] {
+        blinkingAtFirst = platform::testing::CaretBlinks();
+        platform::testing::Pump(9000);
+        blinkingBeforeTenSeconds = platform::testing::CaretBlinks();
+        platform::testing::Pump(1500);
+        restingAfterTenSeconds = !platform::testing::CaretBlinks();
+        platform::testing::TouchKeyboard();
+        blinkingAfterAKey = platform::testing::CaretBlinks();
+    });
+    EXPECT_EQ(AskDiceCount(), 3);
+    EXPECT_TRUE(blinkingAtFirst);
+    EXPECT_TRUE(blinkingBeforeTenSeconds);
+    EXPECT_TRUE(restingAfterTenSeconds);
+    EXPECT_TRUE(blinkingAfterAKey);
+    EXPECT_TRUE(platform::testing::CaretBlinks()) << "the blink as it was once the prompt is gone";
+}
+
 TEST(CountAnswer, ThePatternExistsOnlyOnceANonEmptyAnswerCame) {
     platform::ReleasePatterns();
     JudgeCountAnswer("");
-    EXPECT_FALSE(platform::PatternExists(CountPattern));
+    EXPECT_FALSE(platform::testing::PatternExists(CountPattern));
     JudgeCountAnswer("x");
-    EXPECT_TRUE(platform::PatternExists(CountPattern));
+    EXPECT_TRUE(platform::testing::PatternExists(CountPattern));
     EXPECT_EQ(JudgeCountAnswer("6").count, 6);  // compiled anew over the old one, still matching
 }
 
@@ -153,7 +179,7 @@ TEST(Patterns, TheExtendedOptionIgnoresBlanksAndABadPatternLeavesItsNumberEmpty)
     for (const std::string_view bad : {std::string_view("[1-"), std::string_view("\xC3(", 2)}) {
         ASSERT_TRUE(platform::CreatePattern(kPattern, "a", 0));
         EXPECT_FALSE(platform::CreatePattern(kPattern, bad, 0));
-        EXPECT_FALSE(platform::PatternExists(kPattern));
+        EXPECT_FALSE(platform::testing::PatternExists(kPattern));
         EXPECT_FALSE(platform::SearchPattern(kPattern, "a"));
     }
 }

@@ -92,19 +92,49 @@ TEST_F(MainWindow_, PointerActivityOverTheTrayChangesNothing) {
 TEST_F(MainWindow_, AClickPostsTheButtonsNumber) {
     Start("2");
     Pump(10);
-    while (platform::FetchEvent().kind != platform::EventKind::None) {
+    while (platform::testing::FetchEvent().kind != platform::EventKind::None) {
     }
     ClickWidget(LaunchButton);
-    platform::Event event = platform::FetchEvent();
-    while (event.kind == platform::EventKind::Timer) event = platform::FetchEvent();
+    platform::Event event = platform::testing::FetchEvent();
+    while (event.kind == platform::EventKind::Timer) event = platform::testing::FetchEvent();
     EXPECT_EQ(event.kind, platform::EventKind::Widget);
     EXPECT_EQ(platform::EventWidgetNumber(event), LaunchButton);
 }
 
+// A held key sends either pairs of release and press marked as repeats, or (where the server is
+// asked to) presses alone until the one real release. Either way the button is pressed once.
+TEST_F(MainWindow_, AHeldKeyPressesTheButtonOnce) {
+    Start("2");
+    for (const Key key : {Key::Enter, Key::Space}) {
+        for (const bool pairs : {true, false}) {
+            SCOPED_TRACE(std::string(key == Key::Enter ? "Enter" : "Space") + (pairs ? ", repeat pairs" : ", presses alone"));
+            DispatchPending();
+            int launches = 0;
+            const auto count = [&] {
+                for (platform::Event e = platform::testing::FetchEvent(); e.kind != platform::EventKind::None;
+                     e = platform::testing::FetchEvent()) {
+                    if (platform::EventWidgetNumber(e) == LaunchButton) ++launches;
+                }
+            };
+            SendKey(LaunchButton, key, true, false);
+            count();
+            for (int repeat = 0; repeat < 5; ++repeat) {
+                if (pairs) SendKey(LaunchButton, key, false, true);
+                count();
+                SendKey(LaunchButton, key, true, pairs);
+                count();
+            }
+            SendKey(LaunchButton, key, false, false);
+            count();
+            EXPECT_EQ(launches, 1);
+        }
+    }
+}
+
 TEST_F(MainWindow_, ACloseRequestEndsTheLoopAndLeavesTheWindowUntilShutdown) {
     Start("3");
-    platform::PostEvent({platform::EventKind::Timer, RevealTimer, MainWindow, platform::Activity::None});
-    platform::PostEvent({platform::EventKind::Close, MainWindow, MainWindow, platform::Activity::None});
+    platform::PostEvent({platform::EventKind::Timer, RevealTimer, MainWindow});
+    platform::PostEvent({platform::EventKind::Close, MainWindow, MainWindow});
     RunEventLoop();  // returns only because the close request was handled
     EXPECT_EQ(QuitRequested, 1);
     EXPECT_TRUE(platform::testing::WindowExists(MainWindow));
@@ -144,7 +174,7 @@ TEST_F(MainWindow_, APromptOwnedByTheWindowSuspendsItWithoutReplacingIt) {
     EXPECT_TRUE(after->staysOnTop);
     EXPECT_TRUE(after->visible);
     EXPECT_EQ(after->nativeId, before->nativeId);
-    for (platform::Event e = platform::FetchEvent(); e.kind != platform::EventKind::None; e = platform::FetchEvent()) {
+    for (platform::Event e = platform::testing::FetchEvent(); e.kind != platform::EventKind::None; e = platform::testing::FetchEvent()) {
         EXPECT_NE(e.kind, platform::EventKind::Widget) << "a click reached the window behind the prompt";
     }
 }

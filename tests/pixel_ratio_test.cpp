@@ -42,8 +42,8 @@ protected:
     static void MoveTo(const Screen& screen) {
         platform::testing::MoveWindow(MainWindow, screen.left + 100, 100);
         platform::testing::Pump(30);
-        for (platform::Event e = platform::FetchEvent(); e.kind != platform::EventKind::None;
-             e = platform::FetchEvent()) {
+        for (platform::Event e = platform::testing::FetchEvent(); e.kind != platform::EventKind::None;
+             e = platform::testing::FetchEvent()) {
             if (e.kind == platform::EventKind::Redraw) DispatchEvent(e);
         }
         ASSERT_EQ(platform::CanvasPixelRatio(TrayCanvas), screen.ratio);

@@ -8,6 +8,9 @@
 
 #include "support/program_fixture.h"
 #include "support/tray_reading.h"
+#include "platform/accessibility.h"
+#include "platform/testing/probe.h"
+#include "state/object_numbers.h"
 #include "state/program_state.h"
 
 namespace {
@@ -91,6 +94,19 @@ TEST_F(TrayWords, EveryStepOfARollIsDescribedAsDrawn) {
     EXPECT_EQ(Rolling, 0);
     Tick();
     ExpectWordsMatchTheTray("a tick after the roll");
+}
+
+// No screen reader listens here: the end of a roll makes no announcement, not even a hidden one.
+TEST_F(TrayWords, WithoutAScreenReaderNothingIsAnnounced) {
+    Start("2");
+    const int children = platform::testing::ChildWidgetCount(MainWindow);
+    Launch();
+    Tick();
+    Tick();
+    ASSERT_EQ(Rolling, 0);
+    EXPECT_EQ(platform::testing::ChildWidgetCount(MainWindow), children);
+    platform::Announce(MainWindow, "Dice: 1, 2. Total 3.");
+    EXPECT_EQ(platform::testing::ChildWidgetCount(MainWindow), children);
 }
 
 TEST_F(TrayWords, ARollCutShortByLaunchListsItsDarkSlotsAsBlank) {

@@ -6,12 +6,18 @@
 //                   appears instead of after.
 //   --open-audio    opens the default audio output before showing the window, as Tumblora's start
 //                   does: OpenAL loaded at run time, a device, and a context without effect sends.
+//   --prompt        shows a dialog with a line of text, a one-line field and an OK button instead,
+//                   as Tumblora's prompt is: the toolkit's floor for a prompt left waiting.
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <cstring>
 
@@ -36,12 +42,25 @@ bool OpenAudioOutput() {
 int main(int argc, char** argv) {
     bool measureText = false;
     bool openAudio = false;
+    bool prompt = false;
     for (int i = 1; i < argc; ++i) {
         measureText = measureText || std::strcmp(argv[i], "--measure-text") == 0;
         openAudio = openAudio || std::strcmp(argv[i], "--open-audio") == 0;
+        prompt = prompt || std::strcmp(argv[i], "--prompt") == 0;
     }
     QApplication application(argc, argv);
     if (openAudio && !OpenAudioOutput()) return 2;
+    if (prompt) {
+        QDialog dialog;
+        dialog.setWindowTitle("Bare Qt");
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(new QLabel("How many?", &dialog));
+        auto* field = new QLineEdit(&dialog);
+        layout->addWidget(field);
+        layout->addWidget(new QPushButton("OK", &dialog));
+        field->setFocus();
+        return dialog.exec();
+    }
     QWidget window;
     window.setWindowTitle("Bare Qt");
     window.setFixedSize(384, 178);

@@ -86,4 +86,6 @@ std::optional<OutputLook> LookAtAudioOutput() {
     return look;
 }
 
+bool PatternExists(int number) { return HoldsPattern(number); }
+
 }  // namespace platform::testing

@@ -12,6 +12,8 @@
 namespace platform::testing {
 
 bool WindowExists(int number);
+// True when a compiled pattern is held under the number.
+bool PatternExists(int number);
 // A window timer's period in milliseconds, or nothing if the number holds no timer.
 std::optional<int> TimerPeriodMs(int number);
 

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QStyleHints>
 #include <QPointer>
 #include <QTest>
 #include <QThread>
@@ -133,6 +135,21 @@ void PressTab(bool withShift) {
     }
 }
 
+void SendKey(int number, Key key, bool press, bool markedAsRepeat) {
+    QWidget* widget = FindWidget(number);
+    if (widget == nullptr) return;
+    const bool enter = key == Key::Enter;
+    QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, enter ? Qt::Key_Return : Qt::Key_Space,
+                    Qt::NoModifier, enter ? QStringLiteral("\r") : QStringLiteral(" "), markedAsRepeat);
+    QApplication::sendEvent(widget, &event);
+}
+
+void TouchKeyboard() {
+    if (QWidget* target = QApplication::focusWidget()) QTest::keyClick(target, Qt::Key_Shift);
+}
+
+bool CaretBlinks() { return QGuiApplication::styleHints()->cursorFlashTime() > 0; }
+
 void Pump(int milliseconds) {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -145,6 +162,13 @@ void Pump(int milliseconds) {
 
 void MoveWindow(int number, int x, int y) {
     if (TopWindow* window = FindWindow(number)) window->move(x, y);
+}
+
+Event FetchEvent() { return NextEvent(false); }
+
+int ChildWidgetCount(int window) {
+    TopWindow* top = FindWindow(window);
+    return top == nullptr ? 0 : static_cast<int>(top->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size());
 }
 
 }  // namespace platform::testing

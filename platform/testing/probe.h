@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/events.h"
 #include "platform/geometry.h"
 
 namespace platform::testing {
@@ -32,6 +33,8 @@ struct AccessibleWords {
     std::string description;
 };
 AccessibleWords WidgetAccessibleWords(int number);
+// How many widgets a window holds as its direct children, shown or hidden.
+int ChildWidgetCount(int window);
 // The object number of the widget that has the keyboard focus, or 0.
 int FocusedWidget();
 
@@ -46,6 +49,17 @@ void CloseWindowAsTheUserWould(int number);
 // Presses and releases the pointer over a widget, moves over it, and turns the wheel over it.
 void PointerActivityOver(int number);
 void PressTab(bool withShift);
+// One key event straight to a widget, as the window system delivers it: a press or a release,
+// marked as a repeat of a held key or not.
+enum class Key { Enter, Space };
+void SendKey(int number, Key key, bool press, bool markedAsRepeat);
+// Lets the toolkit deliver what it has, then takes the next pending event of the program's queue, or
+// an event of kind None at once when nothing is pending.
+Event FetchEvent();
+// Presses and releases Shift where the keyboard focus is: input that changes nothing.
+void TouchKeyboard();
+// Whether a text field with the focus would blink its caret now.
+bool CaretBlinks();
 // Delivers what the toolkit has pending, for the given time.
 void Pump(int milliseconds);
 // Moves a window's top-left corner to (x, y) of the virtual desktop, onto whichever screen is there,

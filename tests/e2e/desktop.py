@@ -109,6 +109,14 @@ class Desktop:
         """`dpi` sets Xft.dpi for the programs started on the desktop: 192 gives a device pixel ratio of 2.
         `wm` names the window manager, by default TUMBLORA_WM or else openbox."""
         self.tmp = tempfile.mkdtemp(prefix="tumblora-e2e-")
+        self.xvfb = self.wm = None
+        try:
+            self.start(screen, dpi, wm)
+        except BaseException:
+            self.close()  # a desktop that failed to start leaves no process or folder behind
+            raise
+
+    def start(self, screen, dpi, wm):
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
@@ -120,7 +128,14 @@ class Desktop:
         if not number:
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
-        self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.tmp)
+        # A home and cache of the desktop's own: nothing the programs write (Mesa's shader cache,
+        # toolkit settings) lands in the real home folder.
+        home = os.path.join(self.tmp, "home")
+        os.mkdir(home)
+        self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.tmp, HOME=home,
+                        XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                        XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                        XDG_DATA_HOME=os.path.join(home, ".local", "share"))
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
         # The server keeps the setting only because it was started with -noreset.
@@ -129,20 +144,12 @@ class Desktop:
             subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, env=self.env,
                            check=True, capture_output=True)
         self.wm_name = wm or os.environ.get("TUMBLORA_WM") or "openbox"
-        home = os.path.join(self.tmp, "wm-home")
-        os.makedirs(home, exist_ok=True)
-        wm_env = dict(self.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                      XDG_DATA_HOME=os.path.join(home, ".local", "share"),
-                      XDG_CACHE_HOME=os.path.join(home, ".cache"), ICEWM_PRIVCFG=os.path.join(home, ".icewm"))
+        wm_env = dict(self.env, ICEWM_PRIVCFG=os.path.join(home, ".icewm"))
         # A group of its own: a session bus started with it goes down with it.
         self.wm = subprocess.Popen(_window_manager_command(self.wm_name, home), env=wm_env, start_new_session=True,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.screen = screen
-        try:
-            self.wait_for_window_manager()
-        except BaseException:
-            self.close()
-            raise
+        self.wait_for_window_manager()
 
     def wait_for_window_manager(self, timeout=20.0):
         """Until the window manager manages windows. Announcing itself on the root window is not enough:
@@ -191,11 +198,14 @@ class Desktop:
         return run(*args, env=self.env, check=check)
 
     def close(self):
-        try:
-            os.killpg(self.wm.pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
+        if self.wm is not None:
+            try:
+                os.killpg(self.wm.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
         for process in (self.wm, self.xvfb):
+            if process is None:
+                continue
             process.terminate()
             try:
                 process.wait(5)

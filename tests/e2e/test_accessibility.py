@@ -1,5 +1,6 @@
 """What a screen reader finds and hears: the accessible tree, the tray's words through rolls and count
-changes, the one announcement of each roll, and a real screen reader (Orca) speaking it.
+changes, the one announcement of each roll, and a real screen reader (Orca) speaking it; and a session
+or accessibility bus that hangs, which must not keep the prompt away.
 
 Run with Debian's own python3: it has the AT-SPI client library (python3-gi, gir1.2-atspi-2.0).
 """
@@ -10,7 +11,7 @@ import subprocess
 import unittest
 
 from a11y_session import A11ySession, Reader
-from desktop import BINARY, Desktop, Tumblora, face_cells
+from desktop import BINARY, Desktop, Tumblora, face_cells, wait_until
 
 DARK = (17, 17, 17)
 NAME = "object:property-change:accessible-name"
@@ -208,6 +209,39 @@ class AccessibilityTest(unittest.TestCase):
             said = re.findall(r"SPEECH OUTPUT: '([^']*)'", f.read())
         self.assertEqual(len(spoken), 1)
         self.assertEqual([s for s in said if "Dice" in s], [f"notification {spoken[0]}"])
+
+
+class HungBusTest(unittest.TestCase):
+    """A stopped bus daemon accepts connections and never answers them."""
+
+    def setUp(self):
+        if not BINARY:
+            self.fail("TUMBLORA_BINARY is not set")
+
+    def test_a_hung_bus_does_not_keep_the_prompt_away(self):
+        for which in ("session bus", "accessibility bus"):
+            with self.subTest(which):
+                desktop = Desktop()
+                session = A11ySession(desktop.env)
+                stopped = [session.bus.pid]
+                if which == "accessibility bus":
+                    stopped = wait_until(lambda: [int(pid) for pid in subprocess.run(
+                        ["pgrep", "-g", str(session.launcher.pid), "-x", "dbus-daemon"],
+                        capture_output=True, text=True).stdout.split()], what="the accessibility bus's daemon")
+                for pid in stopped:
+                    os.kill(pid, signal.SIGSTOP)
+                app = Tumblora(desktop, session.env)
+                try:
+                    desktop.find_window("How Many Dices", timeout=15)
+                    app.start("2")
+                    app.click_launch()
+                    self.assertIsNone(app.process.poll())
+                finally:
+                    app.stop()
+                    for pid in stopped:
+                        os.kill(pid, signal.SIGCONT)
+                    session.close()
+                    desktop.close()
 
 
 if __name__ == "__main__":

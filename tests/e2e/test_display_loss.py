@@ -1,13 +1,16 @@
 """The display going away under the program, as at a logout, a restarted X server or a dropped ssh -X
 link: in every state the program can be in it ends at once with status 1 and one line of its own,
-never by a signal. (A Wayland compositor going away: test_desktop.py.) Only the window manager going
-away is no reason to stop: the program goes on rolling.
+never by a signal; so too with its standard error a pipe nobody reads any more or closed, and when
+the display dies while the program is still connecting to it. (A Wayland compositor going away:
+test_desktop.py.) Only the window manager going away is no reason to stop: the program goes on rolling.
 
 With TUMBLORA_SANITIZED set (the sanitizer build's run), the program carries the sanitizers' settings
 and no report of theirs may come out on the way down.
 """
 import os
+import signal
 import subprocess
+import time
 import unittest
 
 from desktop import BINARY, Desktop, DesktopTest, Tumblora, face_cells, wait_until
@@ -86,6 +89,106 @@ class XServerLossTest(unittest.TestCase):
                     self.assertEqual(status, 1, output[-3000:])
                     self.assertEqual(output, LOST + "\n")
                     self.assertFalse(any(line.startswith(REPORTS) for line in output.splitlines()))
+                finally:
+                    app.stop()
+                    desktop.close()
+
+
+NO_DISPLAY = "tumblora: cannot open a display: "
+
+
+def started_with(desktop, redirection, env=None, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL):
+    """The program started through the shell with a redirection of its own ("2>&-" closes standard
+    error); exec keeps the program's own process and status."""
+    env = dict(desktop.env if env is None else env)
+    env.setdefault("ALSOFT_DRIVERS", "tumblora-no-such-backend")
+    return subprocess.Popen(["sh", "-c", f'exec "$0" {redirection}', BINARY], env=env, stdout=stdout, stderr=stderr)
+
+
+class BrokenStandardErrorTest(unittest.TestCase):
+    """A dropped ssh -X link takes the terminal with it: standard output and error are a pipe whose
+    reader is gone, or were closed by whoever started the program."""
+
+    def setUp(self):
+        if not BINARY:
+            self.fail("TUMBLORA_BINARY is not set")
+
+    def start(self, desktop, how):
+        if how == "a pipe nobody reads":
+            read_end, write_end = os.pipe()
+            process = started_with(desktop, "", stdout=write_end, stderr=write_end)
+            os.close(write_end)
+            os.close(read_end)
+            return process
+        return started_with(desktop, ">&- 2>&-")
+
+    def test_the_display_going_away_ends_it_with_status_1_not_a_signal(self):
+        for how in ("a pipe nobody reads", "closed"):
+            with self.subTest(how):
+                desktop = Desktop()
+                process = self.start(desktop, how)
+                try:
+                    desktop.find_window("How Many Dices")
+                    desktop.xvfb.kill()
+                    self.assertEqual(process.wait(5), 1)
+                finally:
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait()
+                    desktop.close()
+
+    def test_without_a_display_it_ends_with_status_1_not_a_signal(self):
+        # Without the audio library's JACK backend, which blocks SIGPIPE as a side effect of loading.
+        env = dict(os.environ, DISPLAY=":9999", ALSOFT_DRIVERS="-jack")
+        env.pop("WAYLAND_DISPLAY", None)
+        env.pop("QT_QPA_PLATFORM", None)
+        read_end, write_end = os.pipe()
+        process = subprocess.Popen([BINARY], env=env, stdout=write_end, stderr=write_end)
+        os.close(write_end)
+        os.close(read_end)
+        self.assertEqual(process.wait(10), 1)
+
+    def test_with_standard_error_closed_and_no_runtime_folder_the_prompt_still_comes(self):
+        """The connection to the display must not land on the closed descriptor, where the toolkit's
+        warnings would go into the X socket."""
+        desktop = Desktop()
+        env = dict(desktop.env)
+        env.pop("XDG_RUNTIME_DIR")
+        process = started_with(desktop, "2>&-", env=env)
+        try:
+            desktop.find_window("How Many Dices")
+            self.assertIsNone(process.poll())
+        finally:
+            process.kill()
+            process.wait()
+            desktop.close()
+
+
+class LossWhileConnectingTest(unittest.TestCase):
+    """The server dies in the first moments, between the program's own look at the display and the
+    toolkit's connection, or while the toolkit sets itself up: one line, status 1, never a core."""
+
+    def setUp(self):
+        if not BINARY:
+            self.fail("TUMBLORA_BINARY is not set")
+
+    def test_the_server_killed_at_each_moment_of_the_start(self):
+        for delay in (0.0, 0.005, 0.012, 0.02, 0.03, 0.045, 0.08):
+            with self.subTest(delay=delay):
+                desktop = Desktop()
+                app = Tumblora(desktop)
+                try:
+                    time.sleep(delay)
+                    desktop.xvfb.send_signal(signal.SIGKILL)
+                    try:
+                        status = app.process.wait(10)
+                    except subprocess.TimeoutExpired:
+                        self.fail(f"still running after the server died {delay} s into the start")
+                    output = app.output()
+                    self.assertEqual(status, 1, output[-3000:])
+                    lines = output.splitlines()
+                    self.assertEqual(len(lines), 1, output[-3000:])
+                    self.assertTrue(lines[0] == LOST or lines[0].startswith(NO_DISPLAY), output)
                 finally:
                     app.stop()
                     desktop.close()

@@ -1,11 +1,10 @@
-"""Installing and packaging Tumblora: `cmake --install` into a scratch prefix, and `cpack -G DEB` into a
-scratch folder. Neither touches this machine's own /usr: the package is only built and inspected.
+"""Installing Tumblora: `cmake --install` into a scratch prefix, never this machine's own /usr; and the
+Debian source package's own files agreeing with the project's (version, release day, licence).
 
 TUMBLORA_BUILD_DIR, TUMBLORA_SOURCE_DIR and TUMBLORA_VERSION say what to install and what to expect;
 TUMBLORA_APP_ID, TUMBLORA_ICON_SIZES and TUMBLORA_RELEASE_DATE what the build was told.
 """
 import configparser
-import gzip
 import os
 import re
 import shutil
@@ -28,9 +27,7 @@ INSTALLED = {
     *(f"share/icons/hicolor/{size}x{size}/apps/tumblora.png" for size in ICON_SIZES),
     f"share/metainfo/{APP_ID}.metainfo.xml",
     "share/man/man6/tumblora.6.gz",
-    "share/doc/tumblora/copyright",
-    "share/doc/tumblora/changelog.Debian.gz",
-    "share/lintian/overrides/tumblora",
+    "share/doc/tumblora/LICENSE",
 }
 
 
@@ -129,81 +126,41 @@ class InstallTreeTest(ScratchTest):
                 self.assertRegex(reading.stdout, rf"(?m)^{section}$")
 
         with self.subTest("licence"):
-            with open(os.path.join(SOURCE, "LICENSE")) as licence:
-                licence_text = licence.read()
-            self.assertTrue(licence_text.startswith("MIT License\n\nCopyright (c) 2026 Tumblora developers\n"))
-            with open(at("share/doc/tumblora/copyright")) as copyright_file:
-                copyright_text = copyright_file.read()
-            # Debian's machine-readable format: a header paragraph, then one for every file.
-            header, files = copyright_text.split("\n\n", 1)
-            self.assertIn("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/", header)
-            self.assertIn("Files: *\nCopyright: 2026 Tumblora developers\nLicense: Expat\n", files)
-            # The licence text itself, as the format carries it: indented, an empty line as " .".
-            body = files.split("License: Expat\n", 1)[1]
-            unfolded = "\n".join("" if line == " ." else line[1:] for line in body.rstrip("\n").split("\n"))
-            self.assertEqual(unfolded, licence_text.split("\n\n", 2)[2].rstrip("\n"))
-
-        with self.subTest("changelog"):
-            with gzip.open(at("share/doc/tumblora/changelog.Debian.gz"), "rt") as changelog:
-                first = changelog.readline()
-            self.assertRegex(first, rf"^tumblora \({re.escape(VERSION)}-1\) unstable; urgency=medium$")
+            with open(os.path.join(SOURCE, "LICENSE"), "rb") as committed, \
+                    open(at("share/doc/tumblora/LICENSE"), "rb") as installed:
+                self.assertEqual(installed.read(), committed.read())
 
 
-class DebianPackageTest(ScratchTest):
-    def control_field(self, deb, field):
-        return run("dpkg-deb", "-f", deb, field, check=True).stdout.strip()
+class DebianSourceTest(unittest.TestCase):
+    """debian/ says what the project says: a release made by changing one side alone fails here."""
 
-    def test_cpack_makes_a_package_with_computed_dependencies_and_the_installed_files(self):
-        packing = run("cpack", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-G", "DEB",
-                      "-B", self.scratch, cwd=self.scratch)
-        self.assertEqual(packing.returncode, 0, packing.stdout + packing.stderr)
-        arch = run("dpkg", "--print-architecture", check=True).stdout.strip()
-        deb = os.path.join(self.scratch, f"tumblora_{VERSION}-1_{arch}.deb")
-        self.assertTrue(os.path.isfile(deb), os.listdir(self.scratch))
+    def setUp(self):
+        if not (SOURCE and VERSION and RELEASE_DATE):
+            self.fail("TUMBLORA_SOURCE_DIR, _VERSION and _RELEASE_DATE must be set")
 
-        # Debian's own checks, the pedantic ones too: no error, warning, information or pedantic
-        # note (what is overridden says why in the package's overrides file).
-        checking = run("lintian", "--pedantic", "--info", "--display-experimental", deb)
-        self.assertEqual((checking.returncode, checking.stdout), (0, ""), checking.stderr)
+    def test_the_latest_changelog_entry_names_the_project_version_and_release_day(self):
+        parsed = run("dpkg-parsechangelog", "-l", os.path.join(SOURCE, "debian", "changelog"), check=True).stdout
+        fields = dict(line.split(": ", 1) for line in parsed.splitlines() if ": " in line and not line[0].isspace())
+        self.assertEqual(fields["Source"], "tumblora")
+        # A native package: the upstream version alone, no Debian revision.
+        self.assertEqual(fields["Version"], VERSION)
+        day = run("date", "-u", "-d", fields["Date"], "+%Y-%m-%d", check=True).stdout.strip()
+        self.assertEqual(day, RELEASE_DATE)
 
-        self.assertEqual(self.control_field(deb, "Package"), "tumblora")
-        self.assertEqual(self.control_field(deb, "Version"), f"{VERSION}-1")
-        self.assertEqual(self.control_field(deb, "Architecture"), arch)
-        self.assertEqual(self.control_field(deb, "Section"), "games")
-        self.assertRegex(self.control_field(deb, "Maintainer"), r"^[^<>]+ <[^<>@\s]+@[^<>@\s]+>$")
-        self.assertTrue(self.control_field(deb, "Description").splitlines()[0].strip())
-
-        def relations(field):
-            """name -> version constraint ("" when none), alternatives included"""
-            found = {}
-            for item in re.split(r"[,|]", self.control_field(deb, field)):
-                name, _, constraint = item.strip().partition(" ")
-                found[name] = constraint
-            return found
-
-        depends = relations("Depends")
-        # Computed from the binary: every library it links, with the least version its symbols need
-        # where the library's package records one.
-        for library in ("libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libpng16-16",
-                        "libvorbisfile3", "libpcre2-8-0", "libxcb1"):
-            self.assertIn(library, depends)
-        for library in ("libc6", "libqt6core6", "libqt6widgets6"):
-            self.assertRegex(depends[library], r"^\(>= [^)]+\)$", library)
-        # Loaded at run time, invisible in the binary: what it cannot start or draw its title without
-        # is required, what it only degrades without (silence, X11 alone) is recommended.
-        for package in ("qt6-qpa-plugins", "fonts-dejavu-core"):
-            self.assertIn(package, depends)
-        recommends = relations("Recommends")
-        self.assertEqual(set(recommends), {"libopenal1", "qt6-wayland"})
-        self.assertFalse(set(recommends) & set(depends))
-
-        listing = run("dpkg-deb", "-c", deb, check=True).stdout
-        files = {line.split()[-1] for line in listing.splitlines() if line.startswith("-")}
-        self.assertEqual(files, {f"./usr/{path}" for path in INSTALLED})
-
-        unpacked = os.path.join(self.scratch, "unpacked")
-        run("dpkg-deb", "-x", deb, unpacked, check=True)
-        self.assert_runs_and_says_no_display(os.path.join(unpacked, "usr", "games", "tumblora"))
+    def test_the_copyright_file_carries_the_licence_text(self):
+        with open(os.path.join(SOURCE, "LICENSE")) as licence:
+            licence_text = licence.read()
+        self.assertTrue(licence_text.startswith("MIT License\n\nCopyright (c) 2026 Tumblora developers\n"))
+        with open(os.path.join(SOURCE, "debian", "copyright")) as copyright_file:
+            copyright_text = copyright_file.read()
+        # Debian's machine-readable format: a header paragraph, then one for every file.
+        header, files = copyright_text.split("\n\n", 1)
+        self.assertIn("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/", header)
+        self.assertIn("Files: *\nCopyright: 2026 Tumblora developers\nLicense: Expat\n", files)
+        # The licence text itself, as the format carries it: indented, an empty line as " .".
+        body = files.split("License: Expat\n", 1)[1]
+        unfolded = "\n".join("" if line == " ." else line[1:] for line in body.rstrip("\n").split("\n"))
+        self.assertEqual(unfolded, licence_text.split("\n\n", 2)[2].rstrip("\n"))
 
 
 if __name__ == "__main__":

@@ -33,14 +33,14 @@ protected:
     // Events the toolkit queued by itself (timer ticks, pointer moves) are dropped, so that each test
     // decides exactly which events the program sees.
     static void DropPendingEvents() {
-        while (platform::FetchEvent().kind != platform::EventKind::None) {
+        while (platform::testing::FetchEvent().kind != platform::EventKind::None) {
         }
     }
     // Hands every pending event to the program.
     static void DispatchPending() {
         platform::testing::Pump(20);
-        for (platform::Event e = platform::FetchEvent(); e.kind != platform::EventKind::None;
-             e = platform::FetchEvent()) {
+        for (platform::Event e = platform::testing::FetchEvent(); e.kind != platform::EventKind::None;
+             e = platform::testing::FetchEvent()) {
             DispatchEvent(e);
         }
     }
@@ -53,13 +53,13 @@ protected:
         EXPECT_EQ(size, BannerFontSize) << "the fitting did not start at 32 points";
         EXPECT_TRUE(tray_reading::TrayPixels() == shown) << "the banner differs from one fitted from 32 points";
     }
-    static void Tick() { DispatchEvent({platform::EventKind::Timer, RevealTimer, MainWindow, platform::Activity::None}); }
-    static void Launch() { DispatchEvent({platform::EventKind::Widget, LaunchButton, MainWindow, platform::Activity::Click}); }
+    static void Tick() { DispatchEvent({platform::EventKind::Timer, RevealTimer, MainWindow}); }
+    static void Launch() { DispatchEvent({platform::EventKind::Widget, LaunchButton, MainWindow}); }
     // Presses the second button and answers the prompt (and a rejection box, if one comes).
     static void ChangeCount(const std::string& answer) {
         platform::testing::AnswerNextPrompt(answer, platform::testing::PromptExit::OkButton);
         platform::testing::AcknowledgeNextMessageBox();
-        DispatchEvent({platform::EventKind::Widget, ChangeCountButton, MainWindow, platform::Activity::Click});
+        DispatchEvent({platform::EventKind::Widget, ChangeCountButton, MainWindow});
         platform::testing::ClearQueuedAnswers();
         DropPendingEvents();
     }

@@ -7,7 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/accessibility.h"
+#include "platform/events.h"
+#include "platform/fonts.h"
+#include "platform/images.h"
+#include "platform/patterns.h"
 #include "platform/toolkit.h"
+#include "platform/windows.h"
 
 int main(int argc, char** argv) {
     const char* asked = std::getenv("QT_QPA_PLATFORM");
@@ -18,7 +24,15 @@ int main(int argc, char** argv) {
         fprintf(stderr, "%s\n", failure.c_str());
         return 1;
     }
+    platform::InstallAccessibleRoles();
     const int result = RUN_ALL_TESTS();
+    // What the tests left behind goes before the toolkit does.
+    platform::ReleasePatterns();
+    platform::ReleaseWidgets();
+    platform::ReleaseWindows();
+    platform::ReleaseImages();
+    platform::ReleaseFonts();
+    platform::DiscardEvents();
     platform::StopToolkit();
     return result;
 }
