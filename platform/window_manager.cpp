@@ -22,9 +22,11 @@
 namespace platform::window_manager {
 namespace {
 
-// Long enough for a window manager on a busy machine; only a window manager that never answers
-// makes anyone wait this long.
-constexpr int kFrameAnswerMs = 300;
+// A window manager answers the frame question at once, and one that never does (Fluxbox) makes the
+// first window wait this long: short, since a late answer only costs the window one move after it
+// shows. Taking a window in or letting it go may take a busy window manager longer; only one that
+// never does makes anyone wait that long.
+constexpr int kFrameAnswerMs = 50;
 constexpr int kTakeInMs = 1000;
 constexpr int kLetGoMs = 1000;
 
