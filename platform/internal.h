@@ -54,8 +54,8 @@ void CorrectCentringOnceFramed(QWidget* window);
 // Remembers a framed window's decoration sizes, the best guess for the next window's frame.
 void RememberFrameMargins(QWidget* window);
 // A window hidden, resized and shown again keeps its frame's top-left corner: remembered while it is
-// still shown, given back to the hidden window before it shows, and corrected once it is framed
-// again, should the window manager have put it elsewhere.
+// still shown, given back to the hidden window before it shows (or at once to a shown one), and
+// corrected once it is framed again, should the window manager have put it elsewhere.
 void RememberFrameCorner(QWidget* window);
 void ReturnToFrameCorner(QWidget* window);
 void CorrectFrameCornerOnceFramed(QWidget* window);

@@ -186,11 +186,15 @@ void ReturnToFrameCorner(QWidget* window) {
         window->move(corner.toPoint());
         return;
     }
+    QWindow* handle = NativeWindow(window);
+    if (handle == nullptr) return;
+    if (window->isVisible()) {
+        PutFrameCornerAt(window, handle, corner.toPoint());
+        return;
+    }
     // Asked for the inner area, beside the frame it had: the frame then comes back to its corner.
     const QMargins frame = window->property(kFrameExtents).value<QMargins>();
-    if (QWindow* handle = NativeWindow(window)) {
-        PlaceBeforeShowing(window, handle, corner.toPoint() + QPoint(frame.left(), frame.top()), frame);
-    }
+    PlaceBeforeShowing(window, handle, corner.toPoint() + QPoint(frame.left(), frame.top()), frame);
 }
 
 void CorrectFrameCornerOnceFramed(QWidget* window) {

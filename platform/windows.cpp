@@ -88,9 +88,10 @@ void HideWindow(int number) {
 void ShowWindow(int number) {
     TopWindow* window = FindWindow(number);
     if (window == nullptr) return;
-    if (window->isHidden()) ReturnToFrameCorner(window);
+    const bool returning = window->isHidden();
+    if (returning) ReturnToFrameCorner(window);
     window->showNormal();
-    CorrectFrameCornerOnceFramed(window);
+    if (returning) CorrectFrameCornerOnceFramed(window);
     ReassertStayOnTop(window);
     window->raise();
     window->activateWindow();
