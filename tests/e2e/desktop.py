@@ -197,12 +197,16 @@ class Desktop:
     def x(self, *args, check=True):
         return run(*args, env=self.env, check=check)
 
-    def close(self):
+    def signal_window_manager(self, number):
+        """Signals the window manager's whole process group: its session bus and helpers too."""
         if self.wm is not None:
             try:
-                os.killpg(self.wm.pid, signal.SIGTERM)
+                os.killpg(self.wm.pid, number)
             except ProcessLookupError:
                 pass
+
+    def close(self):
+        self.signal_window_manager(signal.SIGTERM)
         for process in (self.wm, self.xvfb):
             if process is None:
                 continue
@@ -211,6 +215,9 @@ class Desktop:
                 process.wait(5)
             except subprocess.TimeoutExpired:
                 process.kill()
+        # What is left of the group after the display went away (xfwm4 at times hangs with the request
+        # to end blocked) goes now.
+        self.signal_window_manager(signal.SIGKILL)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     # --- windows -------------------------------------------------------------------------------
