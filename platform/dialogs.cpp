@@ -92,6 +92,10 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setSizeConstraint(QLayout::SetFixedSize);
         auto* label = new QLabel(prompt, this);
+        const QMargins margins = layout->contentsMargins();
+        if (const int titleWidth = InnerWidthForDrawnTitle(title); titleWidth > 0) {
+            label->setMinimumWidth(titleWidth - margins.left() - margins.right());
+        }
         layout->addWidget(label);
         field_ = new QLineEdit(initial, this);
         // The prompt names the field, so a screen reader reads the question with it.

@@ -53,6 +53,15 @@ void PlaceCentred(QWidget* window);
 void CorrectCentringOnceFramed(QWidget* window);
 // Remembers a framed window's decoration sizes, the best guess for the next window's frame.
 void RememberFrameMargins(QWidget* window);
+// A window hidden, resized and shown again keeps its frame's top-left corner: remembered while it is
+// still shown, given back to the hidden window before it shows (or at once to a shown one), and
+// corrected once it is framed again, should the window manager have put it elsewhere.
+void RememberFrameCorner(QWidget* window);
+void ReturnToFrameCorner(QWidget* window);
+void CorrectFrameCornerOnceFramed(QWidget* window);
+// The inner width a window needs for its whole title to show where the toolkit draws the title bar
+// itself (Wayland without the compositor's decorations); 0 where the title bar is not the toolkit's.
+int InnerWidthForDrawnTitle(const QString& title);
 // Turns the stay-on-top state on or off while the window stays mapped (no re-creation).
 void SetStayOnTop(QWidget* window, bool onTop);
 bool StaysOnTop(QWidget* window);

@@ -1,71 +1,112 @@
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QThread>
 #include <QWindow>
 #include <QVariant>
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
+#include <cmath>
+#include <optional>
 
 #include "platform/internal.h"
+#include "platform/window_manager.h"
 
 namespace platform {
 namespace {
 
-// Until a window has been framed, the decoration of the last framed one is the best guess.
+// Until a window has been framed, the decoration of the last framed one is the best guess: in the
+// toolkit's units, and on X11 in the display's pixels.
 QMargins& GuessedFrame() {
     static QMargins margins;
     return margins;
 }
 
+QMargins& GuessedX11Frame() {
+    static QMargins margins;
+    return margins;
+}
+
+QPoint CentredOrigin(const QRect& whole, const QSize& outer) {
+    return {whole.x() + (whole.width() - std::min(whole.width(), outer.width())) / 2,
+            whole.y() + (whole.height() - std::min(whole.height(), outer.height())) / 2};
+}
+
 QPoint CentredFrameOrigin(QWidget* window, const QMargins& frame) {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return window->pos();
-    const QRect whole = screen->geometry();
-    const int outerWidth = window->width() + frame.left() + frame.right();
-    const int outerHeight = window->height() + frame.top() + frame.bottom();
-    return {whole.x() + (whole.width() - std::min(whole.width(), outerWidth)) / 2,
-            whole.y() + (whole.height() - std::min(whole.height(), outerHeight)) / 2};
+    return CentredOrigin(screen->geometry(), window->size().grownBy(frame));
 }
 
 constexpr const char* kOnTopSuspended = "tumbloraOnTopSuspended";
+constexpr const char* kFrameCorner = "tumbloraFrameCorner";
+constexpr const char* kFrameExtents = "tumbloraFrameExtents";
+constexpr const char* kPlacedAt = "tumbloraPlacedAt";
 
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
-    if (reply == nullptr) return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
+// On X11 the window's place is the X server's business, in the display's pixels, with the frame the
+// window manager really gave (the toolkit's idea of both may lag, or be scaled and rounded).
+// Elsewhere the toolkit's own placement is all there is.
+bool OnX11() { return X11Connection() != nullptr; }
+
+// The native window, created now if it was not yet, so the window manager can be asked about it.
+QWindow* NativeWindow(QWidget* window) {
+    window->winId();
+    return window->windowHandle();
 }
 
-// Sends the standard window-state request for "above" to the window manager. False where there is
-// no X11 connection or the window is not mapped, so the caller falls back to the toolkit's flag.
-bool AskWindowManagerToKeepAbove(QWidget* window, bool above) {
-    xcb_connection_t* connection = X11Connection();
-    if (connection == nullptr || !window->isVisible() || window->windowHandle() == nullptr) return false;
-    static const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
-    static const xcb_atom_t stateAbove = Atom(connection, "_NET_WM_STATE_ABOVE");
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (screen == nullptr || state == XCB_ATOM_NONE || stateAbove == XCB_ATOM_NONE) return false;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = static_cast<xcb_window_t>(window->windowHandle()->winId());
-    message.type = state;
-    message.data.data32[0] = above ? 1 : 0;  // add or remove
-    message.data.data32[1] = stateAbove;
-    message.data.data32[3] = 1;  // a request from an ordinary application
-    xcb_send_event(connection, 0, screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
-    return true;
+// Puts the inner area's top-left at `origin` (display pixels). The toolkit is told too: its own later
+// requests then carry the same place, its size hints ask the window manager to take the place as
+// given, for the inner area (static gravity), instead of placing the window itself.
+void MoveInnerArea(QWidget* window, QWindow* handle, QPoint origin) {
+    const QScreen* screen = handle->screen();
+    const QPoint screenOrigin = screen == nullptr ? QPoint() : screen->geometry().topLeft();
+    const double ratio = handle->devicePixelRatio();
+    const QPoint logical = screenOrigin + QPoint(static_cast<int>(std::lround((origin.x() - screenOrigin.x()) / ratio)),
+                                                 static_cast<int>(std::lround((origin.y() - screenOrigin.y()) / ratio)));
+    window->setGeometry(QRect(logical, window->size()));
+    window_manager::MoveInnerArea(handle, origin);
+}
+
+// Some window managers (i3) put a newly shown window's frame, not its inner area, where the window
+// was, whatever its size hints ask. Once seen, a window about to show is put where its frame should
+// be, so it shows in its place at once instead of moving there after.
+bool& FramesGoWhereInnerAreasWere() {
+    static bool seen = false;
+    return seen;
+}
+
+// Places a window about to show: its inner area at `origin`, beside a frame of `frame`.
+void PlaceBeforeShowing(QWidget* window, QWindow* handle, QPoint origin, const QMargins& frame) {
+    if (FramesGoWhereInnerAreasWere()) origin -= QPoint(frame.left(), frame.top());
+    MoveInnerArea(window, handle, origin);
+    window->setProperty(kPlacedAt, origin);
+}
+
+// Learns from the window just shown where the window manager puts a window it takes in.
+void LearnFromShownWindow(QWidget* window, const QMargins& frame, const QRect& inner) {
+    const QVariant placed = window->property(kPlacedAt);
+    window->setProperty(kPlacedAt, QVariant());
+    if (!placed.isValid()) return;
+    const QPoint moved = inner.topLeft() - placed.toPoint();
+    if (moved == QPoint(frame.left(), frame.top()) && !moved.isNull()) {
+        FramesGoWhereInnerAreasWere() = true;
+    } else if (moved.isNull()) {
+        FramesGoWhereInnerAreasWere() = false;
+    }
+}
+
+// A window just framed whose frame's top-left is not at `corner` moves there, and the move is waited
+// for, so whatever reads the place next reads the new one.
+void PutFrameCornerAt(QWidget* window, QWindow* handle, QPoint corner) {
+    const std::optional<QMargins> frame = window_manager::FrameExtents(handle);
+    const std::optional<QRect> inner = window_manager::InnerArea(handle);
+    if (!frame || !inner) return;
+    LearnFromShownWindow(window, *frame, *inner);
+    const QPoint actual = inner->topLeft() - QPoint(frame->left(), frame->top());
+    if (actual == corner) return;
+    const QPoint wanted = inner->topLeft() + (corner - actual);
+    MoveInnerArea(window, handle, wanted);
+    window_manager::WaitInnerOrigin(handle, wanted);
 }
 
 bool Framed(QWidget* window) {
@@ -73,28 +114,108 @@ bool Framed(QWidget* window) {
     return handle != nullptr && handle->isExposed();
 }
 
+bool AskToKeepAbove(QWidget* window, bool above) {
+    QWindow* handle = window->windowHandle();
+    return handle != nullptr && window->isVisible() && window_manager::AskToKeepAbove(handle, above);
+}
+
 }  // namespace
 
-void PlaceCentred(QWidget* window) { window->move(CentredFrameOrigin(window, GuessedFrame())); }
+void PlaceCentred(QWidget* window) {
+    if (!OnX11()) {
+        window->move(CentredFrameOrigin(window, GuessedFrame()));
+        return;
+    }
+    QWindow* handle = NativeWindow(window);
+    const std::optional<QRect> screen = window_manager::ScreenArea();
+    const std::optional<QRect> inner = window_manager::InnerArea(handle);
+    if (handle == nullptr || !screen || !inner) return;
+    // Asked before the window is shown, the window manager tells the frame it will give: the first
+    // placement is then already the right one, whenever the frame comes.
+    const QMargins frame = window_manager::AskFrameExtents(handle).value_or(GuessedX11Frame());
+    PlaceBeforeShowing(window, handle,
+                       CentredOrigin(*screen, inner->size().grownBy(frame)) + QPoint(frame.left(), frame.top()),
+                       frame);
+}
 
 void RememberFrameMargins(QWidget* window) {
-    if (Framed(window)) GuessedFrame() = window->windowHandle()->frameMargins();
+    if (OnX11()) {
+        if (QWindow* handle = window->windowHandle()) {
+            if (const std::optional<QMargins> frame = window_manager::FrameExtents(handle)) GuessedX11Frame() = *frame;
+        }
+    } else if (Framed(window)) {
+        GuessedFrame() = window->windowHandle()->frameMargins();
+    }
 }
 
 void CorrectCentringOnceFramed(QWidget* window) {
-    // A window manager adds its frame only after the window is mapped; wait for that briefly.
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!Framed(window) && waited.elapsed() < 500) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (!Framed(window)) QThread::msleep(1);
-        }
+    if (OnX11()) {
+        QWindow* handle = window->windowHandle();
+        if (handle == nullptr || !window_manager::WaitManaged(handle)) return;
+        const std::optional<QMargins> frame = window_manager::FrameExtents(handle);
+        const std::optional<QRect> inner = window_manager::InnerArea(handle);
+        const std::optional<QRect> screen = window_manager::ScreenArea();
+        if (!frame || !inner || !screen) return;
+        GuessedX11Frame() = *frame;
+        // Also right when the size settled after the first placement (a dialog's layout, for one).
+        PutFrameCornerAt(window, handle, CentredOrigin(*screen, inner->size().grownBy(*frame)));
+        return;
     }
     if (Framed(window)) GuessedFrame() = window->windowHandle()->frameMargins();
-    // Also right when the size settled after the first placement (a dialog's layout, for one).
     const QPoint centred = CentredFrameOrigin(window, GuessedFrame());
     if (window->pos() != centred) window->move(centred);
+}
+
+void RememberFrameCorner(QWidget* window) {
+    if (!OnX11()) {
+        window->setProperty(kFrameCorner, window->pos());
+        return;
+    }
+    QWindow* handle = window->windowHandle();
+    const std::optional<QRect> inner = handle == nullptr ? std::nullopt : window_manager::InnerArea(handle);
+    if (!inner) return;
+    const QMargins frame = window_manager::FrameExtents(handle).value_or(QMargins());
+    window->setProperty(kFrameCorner, inner->topLeft() - QPoint(frame.left(), frame.top()));
+    window->setProperty(kFrameExtents, QVariant::fromValue(frame));
+}
+
+void ReturnToFrameCorner(QWidget* window) {
+    const QVariant corner = window->property(kFrameCorner);
+    if (!corner.isValid()) return;
+    if (!OnX11()) {
+        window->move(corner.toPoint());
+        return;
+    }
+    QWindow* handle = NativeWindow(window);
+    if (handle == nullptr) return;
+    if (window->isVisible()) {
+        PutFrameCornerAt(window, handle, corner.toPoint());
+        return;
+    }
+    // Asked for the inner area, beside the frame it had: the frame then comes back to its corner.
+    const QMargins frame = window->property(kFrameExtents).value<QMargins>();
+    PlaceBeforeShowing(window, handle, corner.toPoint() + QPoint(frame.left(), frame.top()), frame);
+}
+
+void CorrectFrameCornerOnceFramed(QWidget* window) {
+    const QVariant corner = window->property(kFrameCorner);
+    QWindow* handle = window->windowHandle();
+    if (!OnX11() || !corner.isValid() || handle == nullptr || !window_manager::WaitManaged(handle)) return;
+    PutFrameCornerAt(window, handle, corner.toPoint());
+}
+
+int InnerWidthForDrawnTitle(const QString& title) {
+    // On Wayland the toolkit draws the title bar itself unless told not to: the title centred across
+    // the bar, clipped by the icon on the left and three buttons on the right (77 pixels at each side
+    // of a bar 6 pixels wider than the window), in its default font or a 14-pixel one.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+        qEnvironmentVariableIntValue("QT_WAYLAND_DISABLE_WINDOWDECORATION") == 1) {
+        return 0;
+    }
+    QFont barFont;
+    barFont.setPixelSize(14);
+    const int text = std::max(QFontMetrics(QFont()).horizontalAdvance(title), QFontMetrics(barFont).horizontalAdvance(title));
+    return text + 2 * 77 - 6 + 4;  // and a little air
 }
 
 void SetStayOnTop(QWidget* window, bool onTop) {
@@ -115,18 +236,18 @@ void SuspendStayOnTop(QWidget* window) {
     if (!StaysOnTop(window)) return;
     // On X11 only the window manager is told: changing the toolkit's own flag on a mapped window
     // makes it re-create the native window the next time the window is shown.
-    if (!AskWindowManagerToKeepAbove(window, false)) SetStayOnTop(window, false);
+    if (!AskToKeepAbove(window, false)) SetStayOnTop(window, false);
     window->setProperty(kOnTopSuspended, true);
 }
 
 void ReassertStayOnTop(QWidget* window) {
-    if (StaysOnTop(window)) AskWindowManagerToKeepAbove(window, true);
+    if (StaysOnTop(window)) AskToKeepAbove(window, true);
 }
 
 void ResumeStayOnTop(QWidget* window) {
     if (!window->property(kOnTopSuspended).toBool()) return;
     window->setProperty(kOnTopSuspended, false);
-    if (!AskWindowManagerToKeepAbove(window, true)) SetStayOnTop(window, true);
+    if (!AskToKeepAbove(window, true)) SetStayOnTop(window, true);
 }
 
 }  // namespace platform

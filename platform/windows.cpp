@@ -14,6 +14,7 @@
 #include "platform/push_button.h"
 #include "platform/registry.h"
 #include "platform/internal.h"
+#include "platform/window_manager.h"
 
 namespace platform {
 namespace {
@@ -75,13 +76,22 @@ void KeepWindowOnTop(int number) {
 }
 
 void HideWindow(int number) {
-    if (TopWindow* window = FindWindow(number)) window->hide();
+    TopWindow* window = FindWindow(number);
+    if (window == nullptr || window->isHidden()) return;
+    RememberFrameCorner(window);
+    window->hide();
+    // Shown again before the window manager has let it go, the window could stay unmapped and out of
+    // its reach for good (IceWM): showing must start afresh.
+    if (QWindow* handle = window->windowHandle()) window_manager::WaitWithdrawn(handle);
 }
 
 void ShowWindow(int number) {
     TopWindow* window = FindWindow(number);
     if (window == nullptr) return;
+    const bool returning = window->isHidden();
+    if (returning) ReturnToFrameCorner(window);
     window->showNormal();
+    if (returning) CorrectFrameCornerOnceFramed(window);
     ReassertStayOnTop(window);
     window->raise();
     window->activateWindow();
@@ -96,9 +106,10 @@ void ShowWindow(int number) {
 void ResizeWindowInnerWidth(int number, int innerWidth) {
     TopWindow* window = FindWindow(number);
     if (window == nullptr) return;
-    const QPoint frameTopLeft = window->pos();
+    const bool shown = window->isVisible();
+    if (shown) RememberFrameCorner(window);
     window->setFixedSize(innerWidth, window->height());
-    window->move(frameTopLeft);
+    if (shown) ReturnToFrameCorner(window);
 }
 
 CanvasWidget* FindCanvas(int number) { return dynamic_cast<CanvasWidget*>(Lookup(Widgets(), number)); }

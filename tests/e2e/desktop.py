@@ -1,4 +1,5 @@
-"""A private X desktop for end-to-end tests: Xvfb, the openbox window manager, and the real Tumblora.
+"""A private X desktop for end-to-end tests: Xvfb, a window manager (openbox unless TUMBLORA_WM names
+another of WINDOW_MANAGERS), and the real Tumblora.
 
 Everything is driven as a user would: real key presses and clicks through xdotool, window properties
 read with xprop and xwininfo, pixels read back from the screen with ImageMagick's import.
@@ -33,9 +34,10 @@ def wait_until(condition, timeout=10.0, step=0.02, what="condition"):
 
 
 class ProbeWindow:
-    """A tiny window of the test's own, made through libX11 directly, to see the window manager at work."""
+    """A window of the test's own, made through libX11 directly: tiny, to see the window manager at
+    work, or an ordinary window for the program's to stay above."""
 
-    def __init__(self, display):
+    def __init__(self, display, title="tumblora-e2e-probe", size=(8, 8)):
         self.x11 = ctypes.CDLL("libX11.so.6")
         self.x11.XOpenDisplay.restype = ctypes.c_void_p
         self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -52,8 +54,8 @@ class ProbeWindow:
         if not self.connection:
             raise RuntimeError(f"cannot connect to {display}")
         root = self.x11.XDefaultRootWindow(self.connection)
-        self.id = self.x11.XCreateSimpleWindow(self.connection, root, 0, 0, 8, 8, 0, 0, 0)
-        self.x11.XStoreName(self.connection, self.id, b"tumblora-e2e-probe")
+        self.id = self.x11.XCreateSimpleWindow(self.connection, root, 0, 0, size[0], size[1], 0, 0, 0)
+        self.x11.XStoreName(self.connection, self.id, title.encode())
         self.x11.XMapWindow(self.connection, self.id)
         self.x11.XFlush(self.connection)
 
@@ -62,20 +64,59 @@ class ProbeWindow:
         self.x11.XCloseDisplay(self.connection)
 
 
-class Desktop:
-    """Xvfb with openbox on a display of its own, torn down with everything started on it."""
+def _write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as out:
+        out.write(text)
 
-    def __init__(self, screen=SCREEN, dpi=None):
-        """`dpi` sets Xft.dpi for the programs started on the desktop: 192 gives a device pixel ratio of 2."""
+
+def _window_manager_command(name, home):
+    """The command line that runs the window manager `name` as its desktop's would, with its settings
+    kept in the private `home`. Those that expect a session bus get one of their own."""
+    session = ["dbus-run-session", "--"]
+    if name == "openbox":
+        return ["openbox", "--sm-disable"]
+    if name == "mutter":
+        return session + ["mutter", "--x11", "--replace", "--sm-disable"]
+    if name == "kwin_x11":
+        return session + ["kwin_x11", "--replace"]
+    if name == "xfwm4":
+        return session + ["xfwm4", "--replace", "--sm-client-disable"]
+    if name == "i3":
+        # No bar, and the harness's probe floats; the program's windows float as i3 floats them by itself.
+        config = os.path.join(home, "i3.config")
+        _write(config, '# i3 config file (v4)\nfont pango:DejaVu Sans 9\n'
+                       'for_window [title="^tumblora-e2e-probe$"] floating enable\n')
+        return ["i3", "-c", config]
+    if name == "icewm":
+        return ["icewm"]
+    if name == "fluxbox":
+        # No wallpaper setter: the default style would call one that is not there.
+        _write(os.path.join(home, ".fluxbox", "overlay"), "background: none\n")
+        _write(os.path.join(home, ".fluxbox", "init"),
+               f"session.styleOverlay: {os.path.join(home, '.fluxbox', 'overlay')}\n")
+        return ["fluxbox", "-rc", os.path.join(home, ".fluxbox", "init")]
+    raise ValueError(f"no such window manager: {name}; one of {', '.join(WINDOW_MANAGERS)}")
+
+
+WINDOW_MANAGERS = ("openbox", "mutter", "kwin_x11", "xfwm4", "i3", "icewm", "fluxbox")
+
+
+class Desktop:
+    """Xvfb with a window manager on a display of its own, torn down with everything started on it."""
+
+    def __init__(self, screen=SCREEN, dpi=None, wm=None):
+        """`dpi` sets Xft.dpi for the programs started on the desktop: 192 gives a device pixel ratio of 2.
+        `wm` names the window manager, by default TUMBLORA_WM or else openbox."""
         self.tmp = tempfile.mkdtemp(prefix="tumblora-e2e-")
         self.xvfb = self.wm = None
         try:
-            self.start(screen, dpi)
+            self.start(screen, dpi, wm)
         except BaseException:
             self.close()  # a desktop that failed to start leaves no process or folder behind
             raise
 
-    def start(self, screen, dpi):
+    def start(self, screen, dpi, wm):
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{screen[0]}x{screen[1]}x24",
@@ -102,22 +143,25 @@ class Desktop:
         if dpi is not None:
             subprocess.run(["xrdb", "-nocpp", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, env=self.env,
                            check=True, capture_output=True)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+        self.wm_name = wm or os.environ.get("TUMBLORA_WM") or "openbox"
+        wm_env = dict(self.env, ICEWM_PRIVCFG=os.path.join(home, ".icewm"))
+        # A group of its own: a session bus started with it goes down with it.
+        self.wm = subprocess.Popen(_window_manager_command(self.wm_name, home), env=wm_env, start_new_session=True,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.screen = screen
         self.wait_for_window_manager()
 
     def wait_for_window_manager(self, timeout=20.0):
-        """Until openbox manages windows. Announcing itself on the root window is not enough: a window
-        mapped during its start-up may stay unmapped for good. So probe windows are mapped, each
-        given a moment, until one gets framed; then a client's window will be too."""
+        """Until the window manager manages windows. Announcing itself on the root window is not enough:
+        a window mapped during its start-up may stay unmapped for good. So probe windows are mapped,
+        each given a moment, until one gets framed; then a client's window will be too."""
         wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.x("xprop", "-root", check=False),
-                   what="openbox to announce itself")
+                   timeout, what=f"{self.wm_name} to announce itself")
         deadline = time.monotonic() + timeout
         while True:
             probe = ProbeWindow(self.display)
             try:
-                wait_until(lambda: self.managed(hex(probe.id)), timeout=0.4, what="openbox to manage a probe window")
+                wait_until(lambda: self.managed(hex(probe.id)), timeout=0.4, what=f"{self.wm_name} to manage a probe window")
                 return
             except AssertionError:
                 if time.monotonic() > deadline:
@@ -126,14 +170,43 @@ class Desktop:
                 probe.close()
 
     def managed(self, wid):
-        """The window manager has taken the window in: it set its state and told the frame's size."""
+        """The window manager has taken the window in: it set its state and told the frame's size, or,
+        where it never tells (i3), put the window in its frame."""
         state = self.x("xprop", "-id", wid, "WM_STATE", "_NET_FRAME_EXTENTS", check=False)
-        return "window state: Normal" in state and "_NET_FRAME_EXTENTS(CARDINAL) =" in state
+        if "window state: Normal" not in state:
+            return False
+        if "_NET_FRAME_EXTENTS(CARDINAL) =" in state:
+            return True
+        return not self.tells_frame_extents() and self.frame_window(wid) != wid
+
+    def tells_frame_extents(self):
+        if not hasattr(self, "_tells_frame_extents"):
+            self._tells_frame_extents = "_NET_FRAME_EXTENTS" in self.x("xprop", "-root", "_NET_SUPPORTED")
+        return self._tells_frame_extents
+
+    def frame_window(self, wid):
+        """The window's ancestor just below the root: the window manager's frame, or the window itself."""
+        while True:
+            tree = self.x("xwininfo", "-tree", "-id", wid)
+            root = re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1)
+            parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1)
+            if parent in (root, "0x0"):
+                return wid
+            wid = parent
 
     def x(self, *args, check=True):
         return run(*args, env=self.env, check=check)
 
+    def signal_window_manager(self, number):
+        """Signals the window manager's whole process group: its session bus and helpers too."""
+        if self.wm is not None:
+            try:
+                os.killpg(self.wm.pid, number)
+            except ProcessLookupError:
+                pass
+
     def close(self):
+        self.signal_window_manager(signal.SIGTERM)
         for process in (self.wm, self.xvfb):
             if process is None:
                 continue
@@ -142,6 +215,9 @@ class Desktop:
                 process.wait(5)
             except subprocess.TimeoutExpired:
                 process.kill()
+        # What is left of the group after the display went away (xfwm4 at times hangs with the request
+        # to end blocked) goes now.
+        self.signal_window_manager(signal.SIGKILL)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     # --- windows -------------------------------------------------------------------------------
@@ -166,9 +242,14 @@ class Desktop:
         return get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height")
 
     def frame_extents(self, wid):
-        """(left, right, top, bottom) of the window manager's frame."""
+        """(left, right, top, bottom) of the window manager's frame: as it tells them, or else as its
+        frame window lies around the window."""
         out = self.x("xprop", "-id", wid, "_NET_FRAME_EXTENTS")
-        return tuple(int(v) for v in re.findall(r"\d+", out.split("=", 1)[1]))
+        if "=" in out:
+            return tuple(int(v) for v in re.findall(r"\d+", out.split("=", 1)[1]))
+        fx, fy, fw, fh = self.inner_geometry(self.frame_window(wid))
+        x, y, w, h = self.inner_geometry(wid)
+        return x - fx, fx + fw - x - w, y - fy, fy + fh - y - h
 
     def outer_geometry(self, wid):
         x, y, w, h = self.inner_geometry(wid)
@@ -291,7 +372,8 @@ class Tumblora:
         once the prompt is up, everything sent before has been handled and drawn. The window goes to
         the screen's corner first, out of the way of the prompt, which opens centred. Returns the prompt."""
         self.desktop.x("xdotool", "windowmove", self.window, "0", "0")
-        wait_until(lambda: self.desktop.outer_geometry(self.window)[:2] == (0, 0), timeout=3, what="the move")
+        # The frame or, by the window's gravity, its inner area goes to the corner.
+        wait_until(lambda: max(self.desktop.outer_geometry(self.window)[:2]) <= 0, timeout=3, what="the move")
         self.click_change()
         return self.desktop.find_window("How Many Dices")
 
