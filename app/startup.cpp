@@ -21,8 +21,8 @@ namespace {
 constexpr int kRevealPeriodMs = 300;
 
 void OpenMainWindow() {
+    // Opened on top already: asked for after mapping, staying on top would cost a re-created window.
     platform::OpenWindow(MainWindow, TrayWidth, kWindowInnerHeight, "Tumblora");
-    platform::KeepWindowOnTop(MainWindow);
     platform::CreateCanvas(TrayCanvas, MainWindow, TrayCanvasRect(TrayWidth));
     platform::CreateButton(LaunchButton, MainWindow, LaunchButtonRect(TrayWidth), "LAUNCH");
     platform::CreateButton(ChangeCountButton, MainWindow, ChangeCountButtonRect(TrayWidth),

@@ -71,10 +71,6 @@ void OpenWindow(int number, int innerWidth, int innerHeight, std::string_view ti
     CorrectCentringOnceFramed(window);
 }
 
-void KeepWindowOnTop(int number) {
-    if (TopWindow* window = FindWindow(number)) SetStayOnTop(window, true);
-}
-
 void HideWindow(int number) {
     TopWindow* window = FindWindow(number);
     if (window == nullptr || window->isHidden()) return;

@@ -8,10 +8,9 @@
 namespace platform {
 
 // Opens a top-level window with the given inner size: a title bar with the window menu and a close
-// box only, not resizable, centred on the primary screen, shown and activated.
+// box only, not resizable, kept above ordinary windows from its first frame, centred on the primary
+// screen, shown and activated.
 void OpenWindow(int number, int innerWidth, int innerHeight, std::string_view title);
-// Keeps the window above ordinary windows without moving, resizing or activating it.
-void KeepWindowOnTop(int number);
 void HideWindow(int number);
 // Shows the window again in its normal state and activates it.
 void ShowWindow(int number);
