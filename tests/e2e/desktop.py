@@ -23,6 +23,18 @@ def run(*args, env=None, check=True):
     return subprocess.run(args, env=env, check=check, capture_output=True, text=True).stdout
 
 
+def end_process(process, grace=5.0):
+    """Asks a process to end, and kills it if it has not within the grace time."""
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def wait_until(condition, timeout=10.0, step=0.02, what="condition"):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -208,13 +220,7 @@ class Desktop:
     def close(self):
         self.signal_window_manager(signal.SIGTERM)
         for process in (self.wm, self.xvfb):
-            if process is None:
-                continue
-            process.terminate()
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                process.kill()
+            end_process(process)
         # What is left of the group after the display went away (xfwm4 at times hangs with the request
         # to end blocked) goes now.
         self.signal_window_manager(signal.SIGKILL)

@@ -15,6 +15,8 @@ import tempfile
 import threading
 import time
 
+from desktop import end_process
+
 SINK = "tumblora_test"
 RATE = 44100
 FRAME = 4  # two channels of 16 bits
@@ -97,12 +99,7 @@ class SoundServer:
                     os.kill(process.pid, signal.SIGCONT)
                 except ProcessLookupError:
                     pass
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+                end_process(process)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 

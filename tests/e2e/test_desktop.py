@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
-from desktop import ASSETS, BINARY, DesktopTest, face_cells, wait_until
+from desktop import ASSETS, BINARY, DesktopTest, end_process, face_cells, wait_until
 
 CANNOT_OPEN = "tumblora: cannot open a display: "
 # The menu entry's file name, which a Wayland compositor matches against the window's app id.
@@ -121,13 +121,7 @@ class WaylandAloneTest(DesktopTest):
     def tearDown(self):
         # The program and the compositor go before the X server they draw into.
         for process in (self.app, self.weston):
-            if process is not None and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            end_process(process)
         super().tearDown()
 
     def start_on_wayland(self):
