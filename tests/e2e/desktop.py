@@ -141,6 +141,7 @@ class Desktop:
                         XDG_DATA_HOME=os.path.join(home, ".local", "share"))
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
+        self.screen_env = self.env  # where the screen's pixels are read
         # The server keeps the setting only because it was started with -noreset.
         self.ratio = 1 if dpi is None else dpi / 96
         if dpi is not None:
@@ -317,11 +318,11 @@ class Desktop:
     def grab(self, x, y, w, h):
         """Screen pixels as rows of (r, g, b)."""
         raw = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8", "rgb:-"],
-                             env=getattr(self, "screen_env", self.env), check=True, capture_output=True).stdout
+                             env=self.screen_env, check=True, capture_output=True).stdout
         return [[tuple(raw[(r * w + c) * 3:(r * w + c) * 3 + 3]) for c in range(w)] for r in range(h)]
 
     def screenshot(self, path):
-        run("import", "-window", "root", path, env=getattr(self, "screen_env", self.env))
+        run("import", "-window", "root", path, env=self.screen_env)
 
 
 def face_cells(scale=1):
