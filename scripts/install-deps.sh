@@ -21,7 +21,7 @@ TEST_PACKAGES=(
   # a real X server, real window managers and tools that drive them
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils wmctrl imagemagick libxtst-dev
   libxdamage-dev
-  mutter kwin-x11 kwin-style-breeze xfwm4 i3-wm icewm fluxbox
+  mutter kwin-x11 kwin-style-breeze xfwm4 i3-wm icewm fluxbox xwayland kwin-wayland
   # real sound servers, and a clock the tests can set
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber faketime
   # a private D-Bus session with the accessibility bus, its client library, a real screen reader

@@ -6,6 +6,7 @@ read with xprop and xwininfo, pixels read back from the screen with ImageMagick'
 """
 import ctypes
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -13,6 +14,8 @@ import subprocess
 import tempfile
 import time
 import unittest
+
+import xwayland
 
 BINARY = os.environ.get("TUMBLORA_BINARY", "")
 ASSETS = os.path.join(os.path.dirname(__file__), "..", "..", "media", "assets")
@@ -111,7 +114,7 @@ def _window_manager_command(name, home):
     raise ValueError(f"no such window manager: {name}; one of {', '.join(WINDOW_MANAGERS)}")
 
 
-WINDOW_MANAGERS = ("openbox", "mutter", "kwin_x11", "xfwm4", "i3", "icewm", "fluxbox")
+WINDOW_MANAGERS = ("openbox", "mutter", "kwin_x11", "xfwm4", "i3", "icewm", "fluxbox") + xwayland.COMPOSITORS
 
 
 class Desktop:
@@ -150,6 +153,7 @@ class Desktop:
                         XDG_DATA_HOME=os.path.join(home, ".local", "share"))
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
+        self.screen_env = self.env  # where the screen's pixels are read
         # The server keeps the setting only because it was started with -noreset.
         self.ratio = 1 if dpi is None else dpi / 96
         if dpi is not None:
@@ -157,10 +161,33 @@ class Desktop:
                            check=True, capture_output=True)
         self.wm_name = wm or os.environ.get("TUMBLORA_WM") or "openbox"
         wm_env = dict(self.env, ICEWM_PRIVCFG=os.path.join(home, ".icewm"))
+        self.screen = screen
+        if self.wm_name in xwayland.COMPOSITORS:
+            self.start_compositor(wm_env)
+            return
         # A group of its own: a session bus started with it goes down with it.
         self.wm = subprocess.Popen(_window_manager_command(self.wm_name, home), env=wm_env, start_new_session=True,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.screen = screen
+        self.wait_for_window_manager()
+
+    def start_compositor(self, env):
+        """The Wayland compositor nested in the Xvfb display; from then on the desktop is its XWayland
+        display, with the Wayland socket beside it as in a Wayland session."""
+        log_path = os.path.join(self.tmp, "compositor.log")
+        with open(log_path, "w") as log:
+            self.wm = subprocess.Popen(xwayland.command(self.wm_name, self.screen, self.tmp),
+                                       env=xwayland.environment(env, self.screen), start_new_session=True,
+                                       stdout=log, stderr=subprocess.STDOUT)
+        # XWayland has no picture of the screen: the compositor shows it, in its window filling the Xvfb
+        # screen.
+        self.screen_env = dict(self.env)
+        self.display, auth = xwayland.wait_for_display(self.wm, self.wm_name, log_path, self.env)
+        self.env.update(DISPLAY=self.display, WAYLAND_DISPLAY=xwayland.SOCKET)
+        if auth:
+            # The harness's own connections (the probe windows) go without the cookie: the server
+            # lets in the user it runs as.
+            self.env["XAUTHORITY"] = auth
+            self.x("xhost", f"+si:localuser:{pwd.getpwuid(os.getuid()).pw_name}")
         self.wait_for_window_manager()
 
     def wait_for_window_manager(self, timeout=20.0):
@@ -297,11 +324,11 @@ class Desktop:
     def grab(self, x, y, w, h):
         """Screen pixels as rows of (r, g, b)."""
         raw = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8", "rgb:-"],
-                             env=self.env, check=True, capture_output=True).stdout
+                             env=self.screen_env, check=True, capture_output=True).stdout
         return [[tuple(raw[(r * w + c) * 3:(r * w + c) * 3 + 3]) for c in range(w)] for r in range(h)]
 
     def screenshot(self, path):
-        self.x("import", "-window", "root", path)
+        run("import", "-window", "root", path, env=self.screen_env)
 
 
 def face_cells(scale=1):
@@ -426,7 +453,10 @@ class DesktopTest(unittest.TestCase):
     def setUp(self):
         if not BINARY:
             self.fail("TUMBLORA_BINARY is not set")
-        self.desktop = Desktop(self.screen, dpi=self.dpi)
+        try:
+            self.desktop = Desktop(self.screen, dpi=self.dpi)
+        except xwayland.CompositorUnavailable as reason:
+            self.skipTest(str(reason))
         self.apps = []
 
     def tearDown(self):
