@@ -63,6 +63,11 @@ int TicksWithin(int milliseconds) {
 TEST(RevealTimer, WithoutAKernelTimerItStillTicksSleepsAndWakes) {
     constexpr int kWindow = 10;
     constexpr int kTimer = 16;
+    // A timer made and released while descriptors are plentiful first: the sanitizer's type check
+    // wants a pipe of its own the first time it meets a type, and finds none once they are all taken.
+    platform::OpenWindow(kWindow, 256, 178, "Tumblora");
+    platform::StartWindowTimer(kTimer, kWindow, 300);
+    platform::ReleaseWindows();
     platform::OpenWindow(kWindow, 256, 178, "Tumblora");
     rlimit limit{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
