@@ -13,11 +13,12 @@ summary=()
 stage() {
   local name=$1
   shift
+  local started=$SECONDS
   echo "=== $name"
   if "$@"; then
-    summary+=("passed  $name")
+    summary+=("passed  $name ($((SECONDS - started)) s)")
   else
-    summary+=("FAILED  $name")
+    summary+=("FAILED  $name ($((SECONDS - started)) s)")
     failed+=("$name")
   fi
 }
