@@ -54,7 +54,7 @@ class WorkerOutput {
 public:
     WorkerOutput(const OpenAlLibrary* al, ALCdevice* device, ALCcontext* context, bool mayRest,
                  std::shared_ptr<AudioWorker::Shared> shared)
-        : al_(al), device_(device), context_(context), mayRest_(mayRest), shared_(std::move(shared)) {
+        : al_(*al), device_(device), context_(context), mayRest_(mayRest), shared_(std::move(shared)) {
         WatchForSilence();
     }
 
@@ -102,7 +102,7 @@ private:
                 if (Clock::now() - command.posted <= kLatestDelayedPlay) Play(command.number);
                 return;
             case AudioCommand::kStop:
-                if (auto it = sounds_.find(command.number); it != sounds_.end()) al_->alSourceStop(it->second.source);
+                if (auto it = sounds_.find(command.number); it != sounds_.end()) al_.alSourceStop(it->second.source);
                 return;
             case AudioCommand::kFree:
                 Free(command.number);
@@ -112,32 +112,32 @@ private:
 
     void Load(int number, const SoundLook& look, const std::vector<char>& pcm) {
         OpenAlSound sound;
-        al_->alGetError();
-        al_->alGenBuffers(1, &sound.buffer);
-        if (al_->alGetError() != AL_NO_ERROR) return;
+        al_.alGetError();
+        al_.alGenBuffers(1, &sound.buffer);
+        if (al_.alGetError() != AL_NO_ERROR) return;
         const ALenum format = look.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
         // The output keeps its own copy.
-        al_->alBufferData(sound.buffer, format, pcm.data(), static_cast<ALsizei>(pcm.size()), look.sampleRate);
-        if (al_->alGetError() == AL_NO_ERROR) al_->alGenSources(1, &sound.source);
-        if (al_->alGetError() != AL_NO_ERROR) {
-            al_->alDeleteBuffers(1, &sound.buffer);
+        al_.alBufferData(sound.buffer, format, pcm.data(), static_cast<ALsizei>(pcm.size()), look.sampleRate);
+        if (al_.alGetError() == AL_NO_ERROR) al_.alGenSources(1, &sound.source);
+        if (al_.alGetError() != AL_NO_ERROR) {
+            al_.alDeleteBuffers(1, &sound.buffer);
             return;
         }
         // Full volume, centred on the listener, once.
-        al_->alSourcef(sound.source, AL_GAIN, 1.0f);
-        al_->alSourcef(sound.source, AL_PITCH, 1.0f);
-        al_->alSourcei(sound.source, AL_LOOPING, AL_FALSE);
-        al_->alSourcei(sound.source, AL_SOURCE_RELATIVE, AL_TRUE);
-        al_->alSource3f(sound.source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-        al_->alSourcef(sound.source, AL_ROLLOFF_FACTOR, 0.0f);
+        al_.alSourcef(sound.source, AL_GAIN, 1.0f);
+        al_.alSourcef(sound.source, AL_PITCH, 1.0f);
+        al_.alSourcei(sound.source, AL_LOOPING, AL_FALSE);
+        al_.alSourcei(sound.source, AL_SOURCE_RELATIVE, AL_TRUE);
+        al_.alSource3f(sound.source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+        al_.alSourcef(sound.source, AL_ROLLOFF_FACTOR, 0.0f);
         // A stereo recording goes to the speakers as it was made, left to left and right to right,
         // instead of being spread as two virtual speakers.
-        if (look.channels == 2 && al_->alIsExtensionPresent("AL_SOFT_direct_channels"))
-            al_->alSourcei(sound.source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
-        al_->alSourcei(sound.source, AL_BUFFER, static_cast<ALint>(sound.buffer));
-        if (al_->alGetError() != AL_NO_ERROR) {
-            al_->alDeleteSources(1, &sound.source);
-            al_->alDeleteBuffers(1, &sound.buffer);
+        if (look.channels == 2 && al_.alIsExtensionPresent("AL_SOFT_direct_channels"))
+            al_.alSourcei(sound.source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+        al_.alSourcei(sound.source, AL_BUFFER, static_cast<ALint>(sound.buffer));
+        if (al_.alGetError() != AL_NO_ERROR) {
+            al_.alDeleteSources(1, &sound.source);
+            al_.alDeleteBuffers(1, &sound.buffer);
             return;
         }
         sounds_[number] = sound;
@@ -146,9 +146,9 @@ private:
     void Free(int number) {
         auto it = sounds_.find(number);
         if (it == sounds_.end()) return;
-        al_->alSourceStop(it->second.source);
-        al_->alDeleteSources(1, &it->second.source);
-        al_->alDeleteBuffers(1, &it->second.buffer);
+        al_.alSourceStop(it->second.source);
+        al_.alDeleteSources(1, &it->second.source);
+        al_.alDeleteBuffers(1, &it->second.buffer);
         sounds_.erase(it);
     }
 
@@ -156,13 +156,13 @@ private:
         auto it = sounds_.find(number);
         if (it == sounds_.end()) return;
         if (shared_->resting) {
-            al_->alcDeviceResumeSOFT(device_);
+            al_.alcDeviceResumeSOFT(device_);
             shared_->resting = false;
         }
         const ALuint source = it->second.source;
-        al_->alSourceStop(source);
-        al_->alSourceRewind(source);
-        al_->alSourcePlay(source);
+        al_.alSourceStop(source);
+        al_.alSourceRewind(source);
+        al_.alSourcePlay(source);
         WatchForSilence();
     }
 
@@ -174,7 +174,7 @@ private:
     bool AnySoundPlaying() const {
         for (const auto& [number, sound] : sounds_) {
             ALint state = AL_STOPPED;
-            al_->alGetSourcei(sound.source, AL_SOURCE_STATE, &state);
+            al_.alGetSourcei(sound.source, AL_SOURCE_STATE, &state);
             if (state == AL_PLAYING) return true;
         }
         return false;
@@ -189,19 +189,20 @@ private:
         // Two quiet checks in a row: at least a second of silence, so that whatever a sound card
         // still holds has long been heard.
         if (++silentChecks_ < kSilentChecksBeforeRest) return;
-        al_->alcDevicePauseSOFT(device_);
+        al_.alcDevicePauseSOFT(device_);
         shared_->resting = true;
         nextCheck_.reset();
     }
 
     void Close() {
         while (!sounds_.empty()) Free(sounds_.begin()->first);
-        al_->alcMakeContextCurrent(nullptr);
-        al_->alcDestroyContext(context_);
-        al_->alcCloseDevice(device_);
+        al_.alcMakeContextCurrent(nullptr);
+        al_.alcDestroyContext(context_);
+        al_.alcCloseDevice(device_);
     }
 
-    const OpenAlLibrary* al_;
+    // A copy: a worker left to finish on its own may outlast the program's own records.
+    const OpenAlLibrary al_;
     ALCdevice* device_;
     ALCcontext* context_;
     const bool mayRest_;
