@@ -3,8 +3,6 @@
 #include <dirent.h>
 #include <dlfcn.h>
 
-#include <QCoreApplication>
-#include <QTimer>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "platform/audio_internal.h"
+#include "platform/audio_worker.h"
 #include "platform/openal_library.h"
 #include "platform/registry.h"
 #include "platform/sound_server.h"
@@ -21,41 +20,27 @@ namespace platform {
 namespace {
 
 const OpenAlLibrary* Al = nullptr;  // loaded with the output; every call below has an open output
-ALCdevice* OutputDevice = nullptr;
-ALCcontext* OutputContext = nullptr;
+ALCdevice* OutputDevice = nullptr;  // for the test looks; the worker drives it
 // The desktop's sound server plays the sounds whenever one is connected; OpenAL (through ALSA) only
 // where none answered at startup.
 bool ServerOutput = false;
 bool OggVorbisEnabled = false;
 
-// OpenAL mixes for as long as its output runs, silence included, which keeps a processor busy in
-// the background (about 1 % of a core). So the output rests once nothing has played for a second
-// and wakes when a sound starts. The check runs on the toolkit's event loop; without one, or without
-// the library's pause extension, the output simply keeps mixing.
-constexpr int kSilenceCheckMs = 500;
-constexpr int kSilentChecksBeforeRest = 2;
+// Once open, the output is driven from a thread of its own (see audio_worker.h).
+AudioWorker* Worker = nullptr;
 // OpenAL's wave writer (a file, not a sound card) rewinds its file when paused and then writes over
 // its own recording, so it is never rested.
 constexpr const char* kWaveWriterName = "Wave File Writer";
-bool OutputMayRest = false;  // decided when the output opens
-QTimer* SilenceWatch = nullptr;
-int SilentChecks = 0;
-bool OutputResting = false;
 
 struct Sound {
     int number = 0;
-    ALuint buffer = 0;
-    ALuint source = 0;
+    bool inOpenAl = false;  // the output holds a copy
     SoundLook look;
 };
 
 void FreeSound(Sound& sound) {
     ForgetSoundOnServer(sound.number);
-    if (sound.source != 0) {
-        Al->alSourceStop(sound.source);
-        Al->alDeleteSources(1, &sound.source);
-    }
-    if (sound.buffer != 0) Al->alDeleteBuffers(1, &sound.buffer);
+    if (sound.inOpenAl && Worker != nullptr) Worker->Free(sound.number);
 }
 
 Registry<Sound>& Sounds() {
@@ -99,94 +84,13 @@ bool OnlyThreadOfTheProcess() {
     return threads == 1;
 }
 
-bool AnySoundPlaying() {
-    bool playing = false;
-    Sounds().ForEach([&](int, Sound& sound) {
-        if (sound.source == 0) return;
-        ALint state = AL_STOPPED;
-        Al->alGetSourcei(sound.source, AL_SOURCE_STATE, &state);
-        playing = playing || state == AL_PLAYING;
-    });
-    return playing;
-}
-
-// Runs on the silence watch's ticks, which only come while the output is open and awake.
-void RestOutputWhenSilent() {
-    if (AnySoundPlaying()) {
-        SilentChecks = 0;
-        return;
-    }
-    // Two quiet checks in a row: at least a second of silence, so that whatever a sound card still
-    // holds has long been heard.
-    if (++SilentChecks < kSilentChecksBeforeRest) return;
-    Al->alcDevicePauseSOFT(OutputDevice);
-    OutputResting = true;
-    SilenceWatch->stop();
-}
-
-// The open output can rest when the library can pause it, a toolkit loop runs the check, and it is
-// not the wave writer.
+// The open output can rest when the library can pause it and it is not the wave writer.
 bool OutputCanRest() {
     if (Al->alcDevicePauseSOFT == nullptr || Al->alcDeviceResumeSOFT == nullptr ||
-        QCoreApplication::instance() == nullptr ||
         !Al->alcIsExtensionPresent(OutputDevice, "ALC_SOFT_pause_device"))
         return false;
     const ALCchar* name = Al->alcGetString(OutputDevice, ALC_ALL_DEVICES_SPECIFIER);
     return name == nullptr || std::strcmp(name, kWaveWriterName) != 0;
-}
-
-void WatchForSilence() {
-    if (!OutputMayRest) return;
-    if (SilenceWatch == nullptr) {
-        SilenceWatch = new QTimer();
-        QObject::connect(SilenceWatch, &QTimer::timeout, &RestOutputWhenSilent);
-    }
-    SilentChecks = 0;
-    SilenceWatch->start(kSilenceCheckMs);
-}
-
-void WakeOutput() {
-    if (!OutputResting) return;
-    Al->alcDeviceResumeSOFT(OutputDevice);
-    OutputResting = false;
-}
-
-bool LoadIntoOpenAl(Sound& sound, const std::vector<char>& pcm) {
-    const SoundLook& look = sound.look;
-    Al->alGetError();
-    Al->alGenBuffers(1, &sound.buffer);
-    if (Al->alGetError() != AL_NO_ERROR) return false;
-    const ALenum format = look.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-    // The output keeps its own copy.
-    Al->alBufferData(sound.buffer, format, pcm.data(), static_cast<ALsizei>(pcm.size()), look.sampleRate);
-    if (Al->alGetError() != AL_NO_ERROR) {
-        FreeSound(sound);
-        return false;
-    }
-
-    Al->alGenSources(1, &sound.source);
-    if (Al->alGetError() != AL_NO_ERROR) {
-        sound.source = 0;
-        FreeSound(sound);
-        return false;
-    }
-    // Full volume, centred on the listener, once.
-    Al->alSourcef(sound.source, AL_GAIN, 1.0f);
-    Al->alSourcef(sound.source, AL_PITCH, 1.0f);
-    Al->alSourcei(sound.source, AL_LOOPING, AL_FALSE);
-    Al->alSourcei(sound.source, AL_SOURCE_RELATIVE, AL_TRUE);
-    Al->alSource3f(sound.source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-    Al->alSourcef(sound.source, AL_ROLLOFF_FACTOR, 0.0f);
-    // A stereo recording goes to the speakers as it was made, left to left and right to right,
-    // instead of being spread as two virtual speakers.
-    if (look.channels == 2 && Al->alIsExtensionPresent("AL_SOFT_direct_channels"))
-        Al->alSourcei(sound.source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
-    Al->alSourcei(sound.source, AL_BUFFER, static_cast<ALint>(sound.buffer));
-    if (Al->alGetError() != AL_NO_ERROR) {
-        FreeSound(sound);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -228,16 +132,14 @@ bool OpenOpenAlOutput() {
         return false;
     }
     OutputDevice = device;
-    OutputContext = context;
-    OutputMayRest = OutputCanRest();
-    WatchForSilence();
+    Worker = new AudioWorker(Al, device, context, OutputCanRest());
     return true;
 }
 
 }  // namespace
 
 bool OpenAudioOutput() {
-    if (OutputContext != nullptr || ServerOutput) return true;
+    if (Worker != nullptr || ServerOutput) return true;
     // A server that answers now plays everything; OpenAL stays closed (it would reach the same server
     // through a client thread of its own, later and awake).
     if (ConnectSoundServer()) {
@@ -255,7 +157,7 @@ void EnableOggVorbis() { OggVorbisEnabled = true; }
 
 bool DecodeSound(int number, const std::uint8_t* data, std::size_t size) {
     Sounds().Release(number);
-    if ((OutputContext == nullptr && !ServerOutput) || !OggVorbisEnabled || data == nullptr || size == 0) return false;
+    if ((Worker == nullptr && !ServerOutput) || !OggVorbisEnabled || data == nullptr || size == 0) return false;
 
     SoundLook look;
     std::vector<char> pcm = DecodeVorbis(data, size, look);
@@ -263,7 +165,10 @@ bool DecodeSound(int number, const std::uint8_t* data, std::size_t size) {
     Sound sound;
     sound.number = number;
     sound.look = look;
-    if (OutputContext != nullptr && !LoadIntoOpenAl(sound, pcm)) return false;
+    if (Worker != nullptr) {
+        Worker->Load(number, look, ServerOutput ? pcm : std::move(pcm));
+        sound.inOpenAl = true;
+    }
     // The server keeps its own copy too; ours stays for a server that restarts.
     if (ServerOutput) KeepSoundOnServer(number, look, std::move(pcm));
     Sounds().Put(number, sound);
@@ -271,21 +176,15 @@ bool DecodeSound(int number, const std::uint8_t* data, std::size_t size) {
 }
 
 bool PlaySound(int number) {
-    Sound* sound = Sounds().Find(number);
+    const Sound* sound = Sounds().Find(number);
     if (sound == nullptr) return false;
     // A server that came up after startup takes over from ALSA.
-    if (sound->source == 0 || SoundServerHolds(number)) {
-        if (sound->source != 0) Al->alSourceStop(sound->source);
+    if (!sound->inOpenAl || SoundServerHolds(number)) {
+        if (sound->inOpenAl) Worker->Stop(number);
         return PlayOnSoundServer(number);
     }
-    WakeOutput();
-    Al->alGetError();
-    Al->alSourceStop(sound->source);
-    Al->alSourceRewind(sound->source);
-    Al->alSourcePlay(sound->source);
-    const bool playing = Al->alGetError() == AL_NO_ERROR;
-    WatchForSilence();
-    return playing;
+    Worker->Play(number);
+    return true;
 }
 
 void ReleaseSounds() { Sounds().ReleaseAll(); }
@@ -296,16 +195,8 @@ void CloseAudioOutput() {
     DisconnectSoundServer();
     ServerOutput = false;
     OggVorbisEnabled = false;
-    delete SilenceWatch;
-    SilenceWatch = nullptr;
-    SilentChecks = 0;
-    OutputResting = false;
-    OutputMayRest = false;
-    if (OutputContext == nullptr) return;
-    Al->alcMakeContextCurrent(nullptr);
-    Al->alcDestroyContext(OutputContext);
-    Al->alcCloseDevice(OutputDevice);
-    OutputContext = nullptr;
+    delete Worker;
+    Worker = nullptr;
     OutputDevice = nullptr;
 }
 
@@ -315,8 +206,10 @@ const SoundLook* FindSoundLook(int number) {
 }
 
 std::optional<OpenOutput> CurrentOutput() {
-    if (OutputDevice == nullptr) return std::nullopt;
-    return OpenOutput{Al, OutputDevice, OutputResting};
+    if (Worker == nullptr) return std::nullopt;
+    return OpenOutput{Al, OutputDevice, Worker->Resting()};
 }
+
+bool AudioOutputSettled(std::chrono::milliseconds limit) { return Worker == nullptr || Worker->WaitUntilSettled(limit); }
 
 }  // namespace platform

@@ -18,12 +18,14 @@ bool OpenAudioOutput();
 // Makes Ogg Vorbis streams decodable.
 void EnableOggVorbis();
 // Decodes a whole Ogg Vorbis stream held in memory into 16-bit PCM, hands it to the output in one
-// block and registers it under the number. False, with the number left empty, on any failure.
+// block and registers it under the number. False, with the number left empty, when the stream does
+// not decode. The output takes its copy in the background, and never holds up the caller.
 bool DecodeSound(int number, const std::uint8_t* data, std::size_t size);
 // Stops the sound if it is playing, rewinds it and plays it once at full volume, centred, at its own
-// rate. Returns at once. A number without a sound does nothing.
+// rate. Returns at once, whatever the output is doing. A number without a sound does nothing.
 bool PlaySound(int number);
 void ReleaseSounds();
+// Closes the output, waiting for it a second at most.
 void CloseAudioOutput();
 
 // What a decoded sound holds: interleaved 16-bit samples, `frames` of `channels` each.

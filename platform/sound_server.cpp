@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/audio_internal.h"
 #include "platform/pulse_main_loop.h"
 
 namespace platform {
@@ -25,9 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A play asked for while the server is still receiving the clip is dropped after this long: a rattle
-// heard well after its LAUNCH would belong to nothing on screen.
-constexpr auto kLatestDelayedPlay = std::chrono::milliseconds(500);
 // At the end, how long a sounding clip's stop may take to reach the server.
 constexpr int kStopOnCloseMs = 100;
 

@@ -77,6 +77,7 @@ TEST_F(AudioRest, AQuietOutputRestsAndWakesForEachSound) {
     for (int sound = 0; sound < 2; ++sound) {
         SCOPED_TRACE("sound " + std::to_string(sound + 1));
         ASSERT_TRUE(platform::PlaySound(RollSound));
+        ASSERT_TRUE(platform::testing::WaitForAudioOutput()) << "the output never took the request";
         EXPECT_FALSE(Resting()) << "playing must wake the output";
         const std::int64_t wokenAt = FramesMixed();
         // The clip lasts about 2.1 s: the output mixes it, then rests again.

@@ -72,6 +72,7 @@ protected:
         PlayRequest request;
         request.before = FramesMixed();
         EXPECT_TRUE(platform::PlaySound(RollSound));
+        EXPECT_TRUE(platform::testing::WaitForAudioOutput()) << "the output never took the request";
         request.after = FramesMixed();
         return request;
     }

@@ -86,6 +86,8 @@ std::optional<OutputLook> LookAtAudioOutput() {
     return look;
 }
 
+bool WaitForAudioOutput() { return AudioOutputSettled(std::chrono::seconds(5)); }
+
 bool PatternExists(int number) { return HoldsPattern(number); }
 
 }  // namespace platform::testing

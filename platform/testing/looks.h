@@ -48,5 +48,8 @@ struct OutputLook {
     bool resting = false;
 };
 std::optional<OutputLook> LookAtAudioOutput();
+// Until the output has carried out every request made so far (it does so in the background);
+// false after five seconds without.
+bool WaitForAudioOutput();
 
 }  // namespace platform::testing
