@@ -80,6 +80,11 @@ class SoundServer:
         self.server.kill()
         self.server.wait()
 
+    def cached_samples(self):
+        """The names of the samples the server holds in its cache."""
+        listing = self.pactl("list", "short", "samples", check=False)
+        return [line.split("\t")[1] for line in listing.splitlines() if "\t" in line]
+
     def sink_inputs(self):
         """The properties of every stream playing into the server, as dictionaries."""
         streams, current = [], None

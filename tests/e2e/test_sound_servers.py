@@ -81,6 +81,12 @@ class ServerSoundTest(DesktopTest):
         app.start(answer)
         return app
 
+    def wait_clip_cached(self):
+        """Until the program has handed the server its clip: from then on a LAUNCH is heard at once.
+        A LAUNCH before that waits for the clip only briefly, and a busy machine may take longer."""
+        wait_until(lambda: any(name.startswith("tumblora-") for name in self.server.cached_samples()),
+                   timeout=10, step=0.05, what="the clip in the server's cache")
+
     def click(self, app):
         """Clicks LAUNCH; returns the recorded step the click came after."""
         at = self.recorder.frames() // MS
@@ -167,6 +173,7 @@ class ServerSoundTest(DesktopTest):
 
         self.server.restart()
         self.record()
+        self.wait_clip_cached()
         clicks = [self.click(app)]
         time.sleep(0.4)
         self.server.kill()  # mid-roll, as the clip plays
@@ -175,6 +182,7 @@ class ServerSoundTest(DesktopTest):
 
         self.server.restart()
         self.record()
+        self.wait_clip_cached()
         clicks = [self.click(app)]
         self.assert_heard(self.recorded(clicks[0] + self.clip_ms + 400), clicks, "the restarted server")
         self.close(app)
@@ -186,6 +194,7 @@ class ServerSoundTest(DesktopTest):
         self.wait_dark(app)
         self.wait_faces(app)
         self.server.resume()
+        self.wait_clip_cached()
         clicks = [self.click(app)]
         self.assert_heard(self.recorded(clicks[0] + self.clip_ms + 400), clicks, "once the server answered")
 
