@@ -58,6 +58,7 @@ Clock::duration Length(const SoundLook& look) {
 }
 
 void Connect();
+void ConnectToNewSocket();
 
 // --- waiting for a server ----------------------------------------------------------------------------
 // A server makes its socket in the runtime folder when it starts. The folder is watched only while no
@@ -100,15 +101,17 @@ private:
                 const auto* event = reinterpret_cast<const inotify_event*>(at);
                 const std::string_view name = event->len > 0 ? event->name : "";
                 if (name == "pulse" && !parent_.empty()) {
-                    // The server's own folder appeared: its socket comes next, inside it.
+                    // The server's own folder appeared: its socket comes next, inside it, unless it
+                    // came before the folder was watched.
                     inotify_add_watch(fd_, serverFolder_.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+                    if (access((serverFolder_ + "/native").c_str(), F_OK) == 0) serverEntry = true;
                 } else if (name == "native") {
                     serverEntry = true;
                 }
                 at += sizeof(inotify_event) + event->len;
             }
         }
-        if (serverEntry) Connect();
+        if (serverEntry) ConnectToNewSocket();
     }
 
     std::string parent_;
@@ -194,15 +197,31 @@ void Upload(ServerSound& sound) {
     if (pa_stream_connect_upload(sound.upload, sound.pcm.size()) < 0) Forget(sound);
 }
 
+// A server's socket can appear a moment before the server takes connections on it: a refused first
+// attempt is tried again a few times, a little later each time, and only then left to the next socket.
+constexpr int kAttemptsOnNewSocket = 6;
+constexpr int kFirstRetryMs = 50;
+int AttemptsLeft = 0;
+
+void ConnectToNewSocket() {
+    AttemptsLeft = kAttemptsOnNewSocket;
+    Connect();
+}
+
 void Lost(bool wasReady) {
     Retire(Context);
     Context = nullptr;
     Ready = false;
     for (auto& [number, sound] : Sounds()) Forget(sound);
     Watch().Start();
-    // A server that restarted quickly may have made its new socket before the loss was noticed: one
-    // attempt right away. A failed attempt only waits for the next socket.
-    if (wasReady) QTimer::singleShot(0, [] { Connect(); });
+    if (wasReady) {
+        // A server that restarted quickly may have made its new socket before the loss was noticed.
+        QTimer::singleShot(0, [] { ConnectToNewSocket(); });
+    } else if (AttemptsLeft > 0) {
+        const int delayMs = kFirstRetryMs << (kAttemptsOnNewSocket - AttemptsLeft);
+        --AttemptsLeft;
+        QTimer::singleShot(delayMs, [] { Connect(); });
+    }
 }
 
 void OnContextState(pa_context* context, void*) {
@@ -210,6 +229,7 @@ void OnContextState(pa_context* context, void*) {
     switch (pa_context_get_state(context)) {
         case PA_CONTEXT_READY:
             Ready = true;
+            AttemptsLeft = 0;
             Watch().Stop();
             for (auto& [number, sound] : Sounds()) Upload(sound);
             return;
@@ -352,6 +372,7 @@ void DisconnectSoundServer() {
     Context = nullptr;
     Ready = false;
     Expected = false;
+    AttemptsLeft = 0;
     ReleaseRetired();
     CollectFreedPulseEvents();
 }
