@@ -185,12 +185,12 @@ void OnUploadState(pa_stream* stream, void*) {
 
 void Upload(ServerSound& sound) {
     Forget(sound);
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(sound.look.sampleRate),
+    const pa_sample_spec format{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(sound.look.sampleRate),
                               static_cast<std::uint8_t>(sound.look.channels)};
     pa_proplist* properties = pa_proplist_new();
     SetText(properties, PA_PROP_MEDIA_NAME, "Dice roll");
     SetText(properties, PA_PROP_MEDIA_ROLE, "game");
-    sound.upload = pa_stream_new_with_proplist(Context, sound.name.c_str(), &spec, nullptr, properties);
+    sound.upload = pa_stream_new_with_proplist(Context, sound.name.c_str(), &format, nullptr, properties);
     pa_proplist_free(properties);
     if (sound.upload == nullptr) return;
     pa_stream_set_state_callback(sound.upload, &OnUploadState, nullptr);
