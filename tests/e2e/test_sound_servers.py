@@ -24,6 +24,12 @@ DARK = (17, 17, 17)
 # a step on PipeWire); a second copy on top scores well above 0.5.
 MATCH = 0.3
 OPENING_MS = 300  # how much of the opening identifies a start
+# A server kept off the processor for a moment plays silence where the clip should go on: the rest of
+# that copy comes later than the clip has it, never earlier (seen on PipeWire on a busy machine: 5 ms,
+# and once 5 then 37 ms). A whole copy is compared in pieces, each at most SLIP_MS later than the clip
+# has it and no earlier than the piece before; sound added or missing still counts in full.
+PIECE_MS = 100
+SLIP_MS = 50
 
 
 def step_energies(samples):
@@ -98,13 +104,28 @@ class ServerSoundTest(DesktopTest):
         wait_until(lambda: self.recorder.frames() // MS > past_ms, timeout=15, what="the recording")
         return window_energies(step_energies(self.recorder.samples()))
 
-    def difference(self, windows, start, length_ms):
-        """How far the recording from `start` strays from the clip's first `length_ms` (see MATCH)."""
+    def difference(self, windows, start, length_ms, slip_ms=0):
+        """How far the recording from `start` strays from the clip's first `length_ms` (see MATCH),
+        with the server's slips of up to `slip_ms` allowed for (see SLIP_MS)."""
         count = min(length_ms // WINDOW, len(self.clip), (len(windows) - start) // WINDOW)
         if count <= 0:
             return float("inf")
         ours = sum(self.clip[:count])
-        return sum(abs(windows[start + i * WINDOW] - self.clip[i]) for i in range(count)) / ours
+        # least[s]: the least strayed so far with the latest piece s steps late.
+        least = None
+        for first in range(0, count, PIECE_MS // WINDOW):
+            piece = range(first, min(first + PIECE_MS // WINDOW, count))
+            strayed = [sum(abs(windows[start + late + i * WINDOW] - self.clip[i]) for i in piece)
+                       if start + late + piece[-1] * WINDOW < len(windows) else float("inf")
+                       for late in range(slip_ms + 1)]
+            if least is None:
+                least = [strayed[0]] + [float("inf")] * slip_ms
+            else:
+                best_before = float("inf")
+                for late in range(slip_ms + 1):
+                    best_before = min(best_before, least[late])
+                    least[late] = best_before + strayed[late]
+        return min(least) / ours
 
     def find_start(self, windows, after, within_ms=3000):
         """The first step after `after` from which the recording follows the clip's opening, if any:
@@ -126,9 +147,10 @@ class ServerSoundTest(DesktopTest):
         for k, start in enumerate(starts):
             end = starts[k + 1] if k + 1 < len(starts) else len(windows)
             length = min(end - start, self.clip_ms)
-            self.assertLess(self.difference(windows, start, length), MATCH,
+            self.assertLess(self.difference(windows, start, length, SLIP_MS), MATCH,
                             f"{what}: copy {k + 1} does not sound as the clip alone, from its beginning")
-        quiet = sum(windows[:max(0, starts[0] - WINDOW):WINDOW]) + sum(windows[starts[-1] + self.clip_ms + 50::WINDOW])
+        after = starts[-1] + self.clip_ms + SLIP_MS + 50
+        quiet = sum(windows[:max(0, starts[0] - WINDOW):WINDOW]) + sum(windows[after::WINDOW])
         self.assertLess(quiet, 0.01 * sum(self.clip), f"{what}: sound outside the clips")
         return starts
 
