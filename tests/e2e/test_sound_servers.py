@@ -30,6 +30,9 @@ OPENING_MS = 300  # how much of the opening identifies a start
 # has it and no earlier than the piece before; sound added or missing still counts in full.
 PIECE_MS = 100
 SLIP_MS = 50
+# After a server is lost the program tries it again for about 3 s; from then on only the server's new
+# socket brings it back.
+RETRIES_OVER_S = 4
 
 
 def step_energies(samples):
@@ -202,6 +205,7 @@ class ServerSoundTest(DesktopTest):
         self.wait_faces(app)  # the roll goes on
         self.assert_heard(self.recorded(0), clicks, "the server that came after the program")
 
+        time.sleep(RETRIES_OVER_S)  # back only after the program stopped trying on its own
         self.server.restart()
         self.record()
         self.wait_clip_cached()
