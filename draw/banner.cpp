@@ -27,13 +27,9 @@ void LoadBannerFont() {
 void DrawBanner() {
     // Both callers rely on the banner to reseed, so a roll never draws from a stale generator.
     SeedFaceGenerator(ClockSeed());
-    DrawFittedBanner();
-    TellBannerShown();
-}
-
-void DrawFittedBanner() {
     RecordBanner();
     PaintFittedBanner();
+    TellBannerShown();
 }
 
 void PaintFittedBanner() {

@@ -11,7 +11,5 @@ void LoadBannerFont();
 // Reseeds the face generator from the clock, then draws the banner at the largest even size, from
 // BannerFontSize down, whose text fits the tray's width. Leaves BannerFontSize at the size used.
 void DrawBanner();
-// The same drawing without the reseeding.
-void DrawFittedBanner();
-// The same drawing, without noting the banner in the tray's record.
+// The same drawing without the reseeding, and without noting the banner in the tray's record.
 void PaintFittedBanner();
