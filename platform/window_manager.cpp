@@ -225,11 +225,6 @@ bool Managed(xcb_connection_t* connection, xcb_window_t window) {
 
 }  // namespace
 
-bool Running() {
-    xcb_connection_t* connection = Connection();
-    return connection != nullptr && RunningOn(connection);
-}
-
 std::optional<QMargins> FrameExtents(QWindow* window) {
     xcb_connection_t* connection = Connection();
     if (connection == nullptr || !RunningOn(connection)) return std::nullopt;

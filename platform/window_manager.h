@@ -13,9 +13,6 @@ class QWindow;
 
 namespace platform::window_manager {
 
-// A window manager runs on the toolkit's X11 display now (it may have gone away since it started).
-bool Running();
-
 // The frame around the window as the window manager has it: its _NET_FRAME_EXTENTS or, where it
 // sets none (i3), how its frame window lies around ours. Nothing until the window is framed.
 std::optional<QMargins> FrameExtents(QWindow* window);
