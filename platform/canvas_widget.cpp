@@ -36,12 +36,10 @@ void CanvasWidget::RebuildPicture() {
 void CanvasWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The window's native counterpart exists once shown; it says when the window moves to another
-    // screen, and so perhaps to another ratio.
+    // screen, and so perhaps to another ratio. Every show comes here: the connection is made only once.
     QWindow* handle = window()->windowHandle();
-    if (handle == nullptr || handle == followedWindow_) return;
-    if (followedWindow_ != nullptr) QObject::disconnect(screenFollower_);
-    followedWindow_ = handle;
-    screenFollower_ = QObject::connect(handle, &QWindow::screenChanged, this, [this] { FollowPixelRatio(); });
+    if (handle == nullptr) return;
+    connect(handle, &QWindow::screenChanged, this, &CanvasWidget::FollowPixelRatio, Qt::UniqueConnection);
 }
 
 void CanvasWidget::FollowPixelRatio() {

@@ -1,8 +1,6 @@
 #pragma once
 // Internal to the toolkit layer: the tray canvas widget and the top-level window class.
 #include <QImage>
-#include <QPointer>
-#include <QWindow>
 #include <QWidget>
 
 #include "platform/events.h"
@@ -43,8 +41,6 @@ private:
     int number_;
     int window_;
     QImage picture_;
-    QPointer<QWindow> followedWindow_;
-    QMetaObject::Connection screenFollower_;
 };
 
 // The program's top-level window: a close request becomes a close event for the program instead of
