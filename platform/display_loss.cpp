@@ -101,7 +101,7 @@ void WatchForLostDisplay(std::string (*displayFailure)()) {
 
 void ConnectionMade() { Connecting = false; }
 
-void WatchX11Connection(xcb_connection_t* connection, void* display) {
+void WatchX11Connection(xcb_connection_t* connection) {
     TheX11Connection = connection;
     if (connection == nullptr) return;
     static const bool watching = [] {
@@ -112,9 +112,6 @@ void WatchX11Connection(xcb_connection_t* connection, void* display) {
         return std::atexit(&EndAtExitIfDisplayLost) == 0;
     }();
     (void)watching;
-    // A held key, asked of the server as one press, repeats and one release: pairs of releases and
-    // presses are what the toolkit cannot always tell from real ones.
-    if (display != nullptr) AskForDetectableAutoRepeat(display);
 }
 
 xcb_connection_t* X11Connection() { return TheX11Connection.load(); }

@@ -14,9 +14,8 @@ namespace platform {
 void WatchForLostDisplay(std::string (*displayFailure)());
 // The toolkit holds its connection now: from here on the end is "lost the connection".
 void ConnectionMade();
-// The toolkit's X11 connection and its Xlib display to watch (nullptr, nullptr: none any more). A
-// held key is asked of the server as one press, repeats and one release. X11Connection() (in
-// platform/internal.h) gives the connection from then on.
-void WatchX11Connection(xcb_connection_t* connection, void* display);
+// The toolkit's X11 connection to watch (nullptr: none any more). X11Connection() (in
+// platform/internal.h) gives it from then on.
+void WatchX11Connection(xcb_connection_t* connection);
 
 }  // namespace platform

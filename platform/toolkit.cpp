@@ -21,6 +21,7 @@
 #include "platform/bus_check.h"
 #include "platform/display_loss.h"
 #include "platform/internal.h"
+#include "platform/xlib_hooks.h"
 
 namespace platform {
 namespace {
@@ -188,7 +189,10 @@ std::string StartToolkit() {
     WatchForLostDisplay(&DisplayFailure);
     Application = new QApplication(argc, argv);
     if (auto* x11 = Application->nativeInterface<QNativeInterface::QX11Application>()) {
-        WatchX11Connection(x11->connection(), x11->display());
+        WatchX11Connection(x11->connection());
+        // A held key, asked of the server as one press, repeats and one release: pairs of releases and
+        // presses are what the toolkit cannot always tell from real ones.
+        if (void* display = x11->display()) AskForDetectableAutoRepeat(display);
     }
     ConnectionMade();
     KeepHungBusesFromTheBridge();
@@ -203,7 +207,7 @@ std::string StartToolkit() {
 void StopToolkit() {
     if (!ToolkitReady()) return;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    WatchX11Connection(nullptr, nullptr);
+    WatchX11Connection(nullptr);
     delete Application;
     Application = nullptr;
 }
