@@ -127,9 +127,10 @@ void PlaceCentred(QWidget* window) {
         return;
     }
     QWindow* handle = NativeWindow(window);
+    if (handle == nullptr) return;
     const std::optional<QRect> screen = window_manager::ScreenArea();
     const std::optional<QRect> inner = window_manager::InnerArea(handle);
-    if (handle == nullptr || !screen || !inner) return;
+    if (!screen || !inner) return;
     // Asked before the window is shown, the window manager tells the frame it will give: the first
     // placement is then already the right one, whenever the frame comes.
     const QMargins frame = window_manager::AskFrameExtents(handle).value_or(GuessedX11Frame());
