@@ -95,18 +95,23 @@ void LearnFromShownWindow(QWidget* window, const QMargins& frame, const QRect& i
     }
 }
 
-// A window just framed whose frame's top-left is not at `corner` moves there, and the move is waited
-// for, so whatever reads the place next reads the new one.
+// A window just framed, `frame` around its inner area `inner`, whose frame's top-left is not at
+// `corner` moves there, and the move is waited for, so whatever reads the place next reads the new one.
+void PutFrameCornerAt(QWidget* window, QWindow* handle, const QMargins& frame, const QRect& inner, QPoint corner) {
+    LearnFromShownWindow(window, frame, inner);
+    const QPoint actual = inner.topLeft() - QPoint(frame.left(), frame.top());
+    if (actual == corner) return;
+    const QPoint wanted = inner.topLeft() + (corner - actual);
+    MoveInnerArea(window, handle, wanted);
+    window_manager::WaitInnerOrigin(handle, wanted);
+}
+
+// The same, with the frame and inner area the X server has now.
 void PutFrameCornerAt(QWidget* window, QWindow* handle, QPoint corner) {
     const std::optional<QMargins> frame = window_manager::FrameExtents(handle);
     const std::optional<QRect> inner = window_manager::InnerArea(handle);
     if (!frame || !inner) return;
-    LearnFromShownWindow(window, *frame, *inner);
-    const QPoint actual = inner->topLeft() - QPoint(frame->left(), frame->top());
-    if (actual == corner) return;
-    const QPoint wanted = inner->topLeft() + (corner - actual);
-    MoveInnerArea(window, handle, wanted);
-    window_manager::WaitInnerOrigin(handle, wanted);
+    PutFrameCornerAt(window, handle, *frame, *inner, corner);
 }
 
 bool Framed(QWidget* window) {
@@ -159,7 +164,7 @@ void CorrectCentringOnceFramed(QWidget* window) {
         if (!frame || !inner || !screen) return;
         GuessedX11Frame() = *frame;
         // Also right when the size settled after the first placement (a dialog's layout, for one).
-        PutFrameCornerAt(window, handle, CentredOrigin(*screen, inner->size().grownBy(*frame)));
+        PutFrameCornerAt(window, handle, *frame, *inner, CentredOrigin(*screen, inner->size().grownBy(*frame)));
         return;
     }
     if (Framed(window)) GuessedFrame() = window->windowHandle()->frameMargins();
