@@ -1,13 +1,9 @@
 #include "platform/windows.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QWindow>
-#include <algorithm>
 
 #include "platform/canvas_widget.h"
 #include "platform/phased_timer.h"
