@@ -1,9 +1,9 @@
 #pragma once
 // The X11 window manager's side of our top-level windows: the frame it puts around them, where that
-// frame lies, and the moments it has taken a window in or let it go. Everything goes through the
-// toolkit's own X connection and the X server's answers, never the toolkit's guesses. Geometry is in
-// the display's own pixels. Off X11, or with no window manager running, queries answer nothing and
-// waits return at once.
+// frame lies, and the moments it has taken a window in or let it go. What concerns our windows goes
+// through the toolkit's own X connection and the X server's answers, never the toolkit's guesses; only
+// the screen's area is the toolkit's, turned into the display's own pixels like all geometry here. Off
+// X11, or with no window manager running, queries answer nothing and waits return at once.
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
