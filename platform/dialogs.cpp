@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QStyleHints>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "platform/internal.h"
@@ -21,6 +23,22 @@ namespace {
 
 constexpr Qt::WindowFlags kDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+// The inner width a window needs for its whole title to show where the toolkit draws the title bar
+// itself (Wayland without the compositor's decorations); 0 where the title bar is not the toolkit's.
+int InnerWidthForDrawnTitle(const QString& title) {
+    // On Wayland the toolkit draws the title bar itself unless told not to: the title centred across
+    // the bar, clipped by the icon on the left and three buttons on the right (77 pixels at each side
+    // of a bar 6 pixels wider than the window), in its default font or a 14-pixel one.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+        qEnvironmentVariableIntValue("QT_WAYLAND_DISABLE_WINDOWDECORATION") == 1) {
+        return 0;
+    }
+    QFont barFont;
+    barFont.setPixelSize(14);
+    const int text = std::max(QFontMetrics(QFont()).horizontalAdvance(title), QFontMetrics(barFont).horizontalAdvance(title));
+    return text + 2 * 77 - 6 + 4;  // and a little air
+}
 
 // Runs a dialog modally for the whole application, with every stay-on-top window lowered meanwhile.
 int RunModal(QDialog& dialog) {

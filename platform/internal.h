@@ -59,9 +59,6 @@ void RememberFrameMargins(QWidget* window);
 void RememberFrameCorner(QWidget* window);
 void ReturnToFrameCorner(QWidget* window);
 void CorrectFrameCornerOnceFramed(QWidget* window);
-// The inner width a window needs for its whole title to show where the toolkit draws the title bar
-// itself (Wayland without the compositor's decorations); 0 where the title bar is not the toolkit's.
-int InnerWidthForDrawnTitle(const QString& title);
 // Turns the stay-on-top state on or off while the window stays mapped (no re-creation).
 void SetStayOnTop(QWidget* window, bool onTop);
 bool StaysOnTop(QWidget* window);

@@ -1,4 +1,3 @@
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -207,20 +206,6 @@ void CorrectFrameCornerOnceFramed(QWidget* window) {
     QWindow* handle = window->windowHandle();
     if (!OnX11() || !corner.isValid() || handle == nullptr || !window_manager::WaitManaged(handle)) return;
     PutFrameCornerAt(window, handle, corner.toPoint());
-}
-
-int InnerWidthForDrawnTitle(const QString& title) {
-    // On Wayland the toolkit draws the title bar itself unless told not to: the title centred across
-    // the bar, clipped by the icon on the left and three buttons on the right (77 pixels at each side
-    // of a bar 6 pixels wider than the window), in its default font or a 14-pixel one.
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
-        qEnvironmentVariableIntValue("QT_WAYLAND_DISABLE_WINDOWDECORATION") == 1) {
-        return 0;
-    }
-    QFont barFont;
-    barFont.setPixelSize(14);
-    const int text = std::max(QFontMetrics(QFont()).horizontalAdvance(title), QFontMetrics(barFont).horizontalAdvance(title));
-    return text + 2 * 77 - 6 + 4;  // and a little air
 }
 
 void SetStayOnTop(QWidget* window, bool onTop) {
