@@ -16,13 +16,12 @@ void SliceFaceSheet() {
 }
 
 void DrawFace(int value, int x) {
-    if (value < FaceImageFirst || value > FaceImageLast) return;
-    PaintFace(value, x);
-    if (platform::DrawingOpen()) RecordFace(value, x);
+    if (PaintFace(value, x) && platform::DrawingOpen()) RecordFace(value, x);
 }
 
-void PaintFace(int value, int x) {
+bool PaintFace(int value, int x) {
     // Only the six face numbers: any other value would draw whatever image shares its number.
-    if (value < FaceImageFirst || value > FaceImageLast) return;
+    if (value < FaceImageFirst || value > FaceImageLast) return false;
     platform::DrawImage(value, x, 0);
+    return true;
 }

@@ -8,5 +8,6 @@ void SliceFaceSheet();
 // caller's open drawing context. Nothing is drawn when the image does not exist; anything beyond the
 // tray's right edge is cut off.
 void DrawFace(int value, int x);
-// The same drawing, without noting the face in the tray's record.
-void PaintFace(int value, int x);
+// The same drawing, without noting the face in the tray's record. False where `value` is not one of
+// the six faces, and nothing is drawn.
+bool PaintFace(int value, int x);
