@@ -3,7 +3,8 @@
 // frame lies, and the moments it has taken a window in or let it go. What concerns our windows goes
 // through the toolkit's own X connection and the X server's answers, never the toolkit's guesses; only
 // the screen's area is the toolkit's, turned into the display's own pixels like all geometry here. Off
-// X11, or with no window manager running, queries answer nothing and waits return at once.
+// X11 every query answers nothing and every wait returns at once; with no window manager running, the
+// frame queries answer nothing and the waits return at once; the window's own area is still read.
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
