@@ -21,12 +21,12 @@ namespace {
 
 const OpenAlLibrary* Al = nullptr;  // loaded with the output; every call below has an open output
 ALCdevice* OutputDevice = nullptr;  // for the test looks; the worker drives it
-// The desktop's sound server plays the sounds whenever one is connected; OpenAL (through ALSA) only
-// where none answered at startup.
-bool ServerOutput = false;
 bool OggVorbisEnabled = false;
 
-// Once open, the output is driven from a thread of its own (see audio_worker.h).
+// The desktop's sound server plays the sounds whenever one is connected or awaited
+// (SoundServerExpected); OpenAL (through ALSA) is opened only where none answered at startup, before
+// any sound, and is then driven from a thread of its own (see audio_worker.h). So every sound has a
+// copy in OpenAL exactly when there is a worker.
 AudioWorker* Worker = nullptr;
 // OpenAL's wave writer (a file, not a sound card) rewinds its file when paused and then writes over
 // its own recording, so it is never rested.
@@ -34,13 +34,12 @@ constexpr const char* kWaveWriterName = "Wave File Writer";
 
 struct Sound {
     int number = 0;
-    bool inOpenAl = false;  // the output holds a copy
     SoundLook look;
 };
 
 void FreeSound(Sound& sound) {
     ForgetSoundOnServer(sound.number);
-    if (sound.inOpenAl && Worker != nullptr) Worker->Free(sound.number);
+    if (Worker != nullptr) Worker->Free(sound.number);
 }
 
 Registry<Sound>& Sounds() {
@@ -139,25 +138,21 @@ bool OpenOpenAlOutput() {
 }  // namespace
 
 bool OpenAudioOutput() {
-    if (Worker != nullptr || ServerOutput) return true;
+    if (Worker != nullptr || SoundServerExpected()) return true;
     // A server that answers now plays everything; OpenAL stays closed (it would reach the same server
     // through a client thread of its own, later and awake).
-    if (ConnectSoundServer()) {
-        ServerOutput = true;
-        return true;
-    }
+    if (ConnectSoundServer()) return true;
     // Without one, ALSA's default device through OpenAL, as long as no server comes up; and without
     // that either, the output is the server that may still start in the watched runtime folder.
-    ServerOutput = SoundServerExpected();
-    if (!OpenOpenAlOutput()) return ServerOutput;
-    return true;
+    return OpenOpenAlOutput() || SoundServerExpected();
 }
 
 void EnableOggVorbis() { OggVorbisEnabled = true; }
 
 bool DecodeSound(int number, const std::uint8_t* data, std::size_t size) {
     Sounds().Release(number);
-    if ((Worker == nullptr && !ServerOutput) || !OggVorbisEnabled || data == nullptr || size == 0) return false;
+    const bool toServer = SoundServerExpected();
+    if ((Worker == nullptr && !toServer) || !OggVorbisEnabled || data == nullptr || size == 0) return false;
 
     SoundLook look;
     std::vector<char> pcm = DecodeVorbis(data, size, look);
@@ -165,12 +160,9 @@ bool DecodeSound(int number, const std::uint8_t* data, std::size_t size) {
     Sound sound;
     sound.number = number;
     sound.look = look;
-    if (Worker != nullptr) {
-        Worker->Load(number, look, ServerOutput ? pcm : std::move(pcm));
-        sound.inOpenAl = true;
-    }
+    if (Worker != nullptr) Worker->Load(number, look, toServer ? pcm : std::move(pcm));
     // The server keeps its own copy too; ours stays for a server that restarts.
-    if (ServerOutput) KeepSoundOnServer(number, look, std::move(pcm));
+    if (toServer) KeepSoundOnServer(number, look, std::move(pcm));
     Sounds().Put(number, sound);
     return true;
 }
@@ -179,8 +171,8 @@ bool PlaySound(int number) {
     const Sound* sound = Sounds().Find(number);
     if (sound == nullptr) return false;
     // A server that came up after startup takes over from ALSA.
-    if (!sound->inOpenAl || SoundServerHolds(number)) {
-        if (sound->inOpenAl) Worker->Stop(number);
+    if (Worker == nullptr || SoundServerHolds(number)) {
+        if (Worker != nullptr) Worker->Stop(number);
         return PlayOnSoundServer(number);
     }
     Worker->Play(number);
@@ -193,7 +185,6 @@ void CloseAudioOutput() {
     // Sounds live in the output; none may outlive it.
     ReleaseSounds();
     DisconnectSoundServer();
-    ServerOutput = false;
     OggVorbisEnabled = false;
     delete Worker;
     Worker = nullptr;

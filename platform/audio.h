@@ -11,9 +11,10 @@ namespace platform {
 // its log (ALSOFT_LOGLEVEL). Call before the toolkit starts; OpenAudioOutput does it otherwise,
 // without choosing the log level once other threads run.
 void PrepareAudioLibrary();
-// Opens the system's default audio output. False, without any message, when there is no audio
-// library or device, or the device cannot be opened. Once nothing has played for about a second,
-// the output rests (stops mixing) until the next sound plays.
+// Opens the system's default audio output: the desktop's sound server when one answers; otherwise the
+// sound card through the audio library, until a server starts. False, without any message, when no
+// server answers or can be waited for and no sound card opens. Once nothing has played for about a
+// second, the sound card's output rests (stops mixing) until the next sound plays.
 bool OpenAudioOutput();
 // Makes Ogg Vorbis streams decodable.
 void EnableOggVorbis();

@@ -18,7 +18,7 @@ struct OpenOutput {
     ALCdevice* device = nullptr;
     bool resting = false;
 };
-// The open output, or nothing when none is open.
+// The open OpenAL output, or nothing when none is open (so also while the sound server plays).
 std::optional<OpenOutput> CurrentOutput();
 // What the sound under a number was decoded to, or nullptr.
 const SoundLook* FindSoundLook(int number);

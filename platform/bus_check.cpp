@@ -67,11 +67,6 @@ long long MillisecondsNow() {
     return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-}
-
 // The accessibility bus the desktop announces on the X11 display's root window, or nothing.
 std::string AccessibilityBusOfTheDisplay() {
     xcb_connection_t* connection = X11Connection();
@@ -94,11 +89,6 @@ std::string AccessibilityBusOfTheDisplay() {
     return address;
 }
 
-// The toolkit's accessibility bridge connects to the session bus, then to the accessibility bus,
-// with no time limit: a bus whose daemon hangs would freeze the program before its first window.
-// So each is given a short while to answer first, and one that does not is kept from the bridge,
-// which is made here, at once, instead of when the first widget asks for it. The program then runs
-// without a screen reader, as it would without those buses. The environment is put back as it was.
 }  // namespace
 
 bool BusAnswers(const std::string& address, std::chrono::milliseconds patience) {
@@ -111,7 +101,9 @@ bool BusAnswers(const std::string& address, std::chrono::milliseconds patience) 
     std::memcpy(socketAddress.sun_path + offset, where.path.data(), where.path.size());
     const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + where.path.size() +
                                                     (where.abstract ? 0 : 1));
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Not blocking: a daemon that stopped accepting fills its queue of waiting connections, and a
+    // blocking connect would then wait on it for ever; a full queue is refused at once instead.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return true;
     bool answers = false;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&socketAddress), length) == 0) {
@@ -138,6 +130,11 @@ bool BusAnswers(const std::string& address, std::chrono::milliseconds patience) 
     return answers;
 }
 
+// The toolkit's accessibility bridge connects to the session bus, then to the accessibility bus,
+// with no time limit: a bus whose daemon hangs would freeze the program before its first window.
+// So each is given a short while to answer first, and one that does not is kept from the bridge,
+// which is made here, at once, instead of when the first widget asks for it. The program then runs
+// without a screen reader, as it would without those buses. The environment is put back as it was.
 void KeepHungBusesFromTheBridge() {
     constexpr std::chrono::milliseconds kPatience{2000};
     constexpr char kNoBus[] = "unix:path=/dev/null/tumblora-bus-does-not-answer";

@@ -6,7 +6,9 @@
 #include <QWidget>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/canvas_widget.h"
@@ -18,6 +20,12 @@ namespace platform {
 // The layer's text arrives as UTF-8; Qt keeps it as UTF-16.
 inline QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// An environment variable's value; empty when it is not set.
+inline std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
 }
 
 // True once the toolkit has started; every window-system operation does nothing before.

@@ -63,15 +63,15 @@ void PhasedTimer::SetAwake(bool awake) {
 }
 
 void PhasedTimer::Arm() {
-    if (ArmKernelTimer()) return;
     const nanoseconds wait = UntilNextTick(MonotonicNow() - origin_, period_);
+    if (ArmKernelTimer(wait)) return;
     fallback_->start(std::chrono::ceil<std::chrono::milliseconds>(wait));
 }
 
-bool PhasedTimer::ArmKernelTimer() {
+bool PhasedTimer::ArmKernelTimer(nanoseconds wait) {
     if (fd_ < 0) return false;
     itimerspec schedule{};
-    schedule.it_value = ToTimespec(UntilNextTick(MonotonicNow() - origin_, period_));
+    schedule.it_value = ToTimespec(wait);
     schedule.it_interval = ToTimespec(period_);
     kernelArmed_ = timerfd_settime(fd_, 0, &schedule, nullptr) == 0;
     return kernelArmed_;

@@ -26,7 +26,7 @@ public:
 private:
     void Arm();
     void Disarm();
-    bool ArmKernelTimer();
+    bool ArmKernelTimer(std::chrono::nanoseconds wait);
     void TakeTicks();
     void TakeToolkitTick();
 

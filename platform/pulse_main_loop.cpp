@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
+#include <ctime>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 // The library's events, as the loop keeps them. Freed events stay until CollectFreedPulseEvents,

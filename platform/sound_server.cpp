@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -126,7 +125,13 @@ RuntimeFolderWatch& Watch() {
 }
 
 // --- the connection ----------------------------------------------------------------------------------
-void SetText(pa_proplist* properties, const char* key, const char* value) { pa_proplist_sets(properties, key, value); }
+// The clip as volume controls name it, both in the server's cache and while it plays.
+pa_proplist* ClipProperties() {
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_MEDIA_NAME, "Dice roll");
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "game");
+    return properties;
+}
 
 // A lost context is let go of on a later pass of the loop (or at the end): the library is still
 // inside that context's own callback when it reports the loss.
@@ -187,9 +192,7 @@ void Upload(ServerSound& sound) {
     Forget(sound);
     const pa_sample_spec format{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(sound.look.sampleRate),
                               static_cast<std::uint8_t>(sound.look.channels)};
-    pa_proplist* properties = pa_proplist_new();
-    SetText(properties, PA_PROP_MEDIA_NAME, "Dice roll");
-    SetText(properties, PA_PROP_MEDIA_ROLE, "game");
+    pa_proplist* properties = ClipProperties();
     sound.upload = pa_stream_new_with_proplist(Context, sound.name.c_str(), &format, nullptr, properties);
     pa_proplist_free(properties);
     if (sound.upload == nullptr) return;
@@ -248,9 +251,9 @@ void Connect() {
     if (loop == nullptr) return;
     // What the desktop's volume control shows for the program.
     pa_proplist* properties = pa_proplist_new();
-    SetText(properties, PA_PROP_APPLICATION_NAME, "Tumblora");
-    SetText(properties, PA_PROP_APPLICATION_ID, TUMBLORA_APP_ID);
-    SetText(properties, PA_PROP_APPLICATION_ICON_NAME, "tumblora");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Tumblora");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, TUMBLORA_APP_ID);
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "tumblora");
     Context = pa_context_new_with_proplist(loop, "Tumblora", properties);
     pa_proplist_free(properties);
     if (Context == nullptr) return;
@@ -283,10 +286,8 @@ void Play(ServerSound& sound) {
     Stop(sound);
     sound.request = ++LastRequest;
     sound.requestedAt = Clock::now();
-    pa_proplist* properties = pa_proplist_new();
-    SetText(properties, PA_PROP_MEDIA_NAME, "Dice roll");
-    SetText(properties, PA_PROP_MEDIA_ROLE, "game");
-    SetText(properties, PA_PROP_EVENT_DESCRIPTION, "Dice thrown on a table");
+    pa_proplist* properties = ClipProperties();
+    pa_proplist_sets(properties, PA_PROP_EVENT_DESCRIPTION, "Dice thrown on a table");
     pa_operation* op = pa_context_play_sample_with_proplist(
         Context, sound.name.c_str(), nullptr, PA_VOLUME_NORM, properties, &OnPlaying,
         reinterpret_cast<void*>(static_cast<std::uintptr_t>(sound.request)));

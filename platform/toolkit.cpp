@@ -35,11 +35,6 @@ int& DpiY() {
     return dpi;
 }
 
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-}
-
 enum class DisplayKind { X11, Wayland, None };
 
 // The kinds of display a QT_QPA_PLATFORM value can use, in the toolkit's order of trying:
