@@ -57,8 +57,6 @@ class ServerSoundTest(DesktopTest):
 
     @classmethod
     def setUpClass(cls):
-        if cls.server_class is None:
-            raise unittest.SkipTest("a base class")
         if not PCM_TOOL:
             raise RuntimeError("TUMBLORA_ROLL_SOUND_PCM is not set")
         pcm = subprocess.run([PCM_TOOL], check=True, capture_output=True).stdout
@@ -68,12 +66,14 @@ class ServerSoundTest(DesktopTest):
         cls.clip = window_energies(step_energies(samples))[::WINDOW]  # the clip's windows, back to back
 
     def setUp(self):
-        super().setUp()
+        # The server first: it needs no desktop, and a skip from setUp leaves no tearDown to close one.
+        # Its cleanup comes after tearDown, once the program on it has stopped.
         try:
             self.server = self.server_class()
         except (RuntimeError, FileNotFoundError) as error:
             self.skipTest(f"{self.server_class.name} does not start here: {error}")
         self.addCleanup(self.server.close)
+        super().setUp()
         self.recorder = None
         self.record()
 
@@ -239,6 +239,15 @@ class PulseAudioTest(ServerSoundTest):
 
 class PipeWireTest(ServerSoundTest):
     server_class = SERVERS["pipewire"]
+
+
+def load_tests(loader, tests, pattern):
+    """The two servers' tests, not the base class's: a skip is reported only for a server that does not
+    start (CTest counts such a run as skipped)."""
+    suite = unittest.TestSuite()
+    for case in (PulseAudioTest, PipeWireTest):
+        suite.addTests(loader.loadTestsFromTestCase(case))
+    return suite
 
 
 if __name__ == "__main__":
