@@ -13,12 +13,11 @@ import subprocess
 import time
 import unittest
 
-from desktop import BINARY, Desktop, DesktopTest, Tumblora, face_cells, wait_until
+from desktop import BINARY, DARK, Desktop, DesktopTest, Tumblora, wait_until
 from test_leaks import REPORTS, sanitized_tumblora
 
 LOST = "tumblora: lost the connection to the display; closing"
 SANITIZED = bool(os.environ.get("TUMBLORA_SANITIZED"))
-DARK = (17, 17, 17)
 
 
 def the_prompt(desktop, app):
@@ -204,8 +203,7 @@ class WindowManagerLossTest(DesktopTest):
         self.desktop.wm.kill()
         self.desktop.wm.wait()
         app.click_launch()
-        faces = face_cells()
-        wait_until(lambda: all([row[k * 128:(k + 1) * 128] for row in app.tray()] in faces for k in range(2)),
+        wait_until(lambda: None not in app.faces(2),
                    timeout=5, step=0.1, what="both dice to show a whole face")
         self.assertIsNone(app.process.poll(), "still running")
         self.assertIn("IsViewable", self.desktop.x("xwininfo", "-id", wid))

@@ -11,14 +11,13 @@ import time
 import unittest
 from array import array
 
-from desktop import DesktopTest, face_cells, wait_until
+from desktop import DARK, DesktopTest, wait_until
 from sound_servers import FRAME, RATE, SERVERS, MonitorRecorder
 
 PCM_TOOL = os.environ.get("TUMBLORA_ROLL_SOUND_PCM", "")
 APP_ID = "io.github.tumblora.tumblora"
 MS = RATE // 1000  # frames per envelope step (44: a step is 0.998 ms)
 WINDOW = 5  # steps per envelope window
-DARK = (17, 17, 17)
 # How closely a stretch of recording must follow the clip: the summed envelope difference over the
 # clip's summed envelope. One copy scores a few hundredths (up to about 0.2 when a start falls across
 # a step on PipeWire); a second copy on top scores well above 0.5.
@@ -162,8 +161,7 @@ class ServerSoundTest(DesktopTest):
                    what="the tray to turn dark")
 
     def wait_faces(self, app):
-        faces = face_cells()
-        wait_until(lambda: all([row[k * 128:(k + 1) * 128] for row in app.tray()] in faces for k in range(2)),
+        wait_until(lambda: None not in app.faces(2),
                    timeout=5, step=0.1, what="both dice to show a whole face")
 
     def close(self, app):

@@ -8,39 +8,25 @@ import tempfile
 import time
 import unittest
 
-from desktop import DesktopTest, face_cells, wait_until
+from desktop import DARK, DesktopTest, wait_until
 from sound_servers import MonitorRecorder, PulseAudio
 
 LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1"
-DARK = (17, 17, 17)
 
 
 class WallClockTest(DesktopTest):
-    @classmethod
-    def setUpClass(cls):
-        cls.faces = face_cells()
-
     def faked(self, faketime, **more):
         env = {"LD_PRELOAD": LIBFAKETIME, "FAKETIME_DONT_FAKE_MONOTONIC": "1", **more}
         if faketime is not None:
             env["FAKETIME"] = faketime
         return self.launch(env)
 
-    def shown(self, app, count):
-        """The face value in each of the first `count` slots, None where a slot shows no whole face."""
-        tray = app.tray()
-        values = []
-        for k in range(count):
-            square = [row[k * 128:(k + 1) * 128] for row in tray]
-            values.append(next((v for v, cell in enumerate(self.faces, start=1) if square == cell), None))
-        return values
-
     def roll(self, app, count):
         """LAUNCH, then the faces once the roll has shown them all."""
         app.click_launch()
         wait_until(lambda: app.tray()[64][(count - 1) * 128 + 64] == DARK, timeout=3, step=0.01,
                    what="the tray to turn dark")
-        return wait_until(lambda: None not in (v := self.shown(app, count)) and v, timeout=8, step=0.1,
+        return wait_until(lambda: None not in (v := app.faces(count)) and v, timeout=8, step=0.1,
                           what=f"all {count} dice to show a face")
 
     def close_and_expect_status_0(self, app):
@@ -100,7 +86,7 @@ class WallClockTest(DesktopTest):
             time.sleep(0.35)
             with open(clock, "w") as out:
                 out.write(step + "\n")
-            wait_until(lambda: None not in self.shown(app, 3), timeout=8, step=0.1,
+            wait_until(lambda: None not in app.faces(3), timeout=8, step=0.1,
                        what="the roll under way to show all its faces")
         if recorder is not None:  # the rattle before has ended, so that what follows is the next one
             wait_until(lambda: recorder.first_sound_after(time.monotonic() - 0.2) is None, timeout=5,
