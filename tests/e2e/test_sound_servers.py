@@ -6,13 +6,13 @@ holds through PipeWire's resampling: a start is where the recording follows the 
 a stretch where two copies sounded together carries more energy than the clip has there.
 """
 import os
-import subprocess
 import time
 import unittest
 from array import array
 
 from desktop import DARK, DesktopTest, wait_until
-from sound_servers import FRAME, RATE, SERVERS, MonitorRecorder
+from sound_servers import RATE, SERVERS, MonitorRecorder
+from test_sound import read_clip, samples
 
 PCM_TOOL = os.environ.get("TUMBLORA_ROLL_SOUND_PCM", "")
 APP_ID = "io.github.tumblora.tumblora"
@@ -58,11 +58,9 @@ class ServerSoundTest(DesktopTest):
     def setUpClass(cls):
         if not PCM_TOOL:
             raise RuntimeError("TUMBLORA_ROLL_SOUND_PCM is not set")
-        pcm = subprocess.run([PCM_TOOL], check=True, capture_output=True).stdout
-        samples = array("h")
-        samples.frombytes(pcm)
-        cls.clip_ms = len(samples) // 2 // MS
-        cls.clip = window_energies(step_energies(samples))[::WINDOW]  # the clip's windows, back to back
+        clip = samples(read_clip())
+        cls.clip_ms = len(clip) // 2 // MS
+        cls.clip = window_energies(step_energies(clip))[::WINDOW]  # the clip's windows, back to back
 
     def setUp(self):
         # The server first: it needs no desktop, and a skip from setUp leaves no tearDown to close one.
