@@ -332,8 +332,7 @@ def server_session(args, desktop, watcher, name):
     figures = {"launch": [], "floor": []}
     try:
         recorder = MonitorRecorder(server)
-        env = dict(desktop.env, **{k: v for k, v in server.env.items()
-                                   if k in ("XDG_RUNTIME_DIR", "HOME", "DBUS_SESSION_BUS_ADDRESS")})
+        env = dict(desktop.env, **server.client_env())
         env.pop("ALSOFT_CONF", None)
         with started(watcher, [args.tumblora], "How Many Dices", env) as (process, _):
             _, wid = answer_prompt(desktop, watcher)

@@ -81,9 +81,7 @@ class ServerSoundTest(DesktopTest):
         self.addCleanup(self.recorder.close)
 
     def launch_on_server(self, answer="2"):
-        env = {k: v for k, v in self.server.env.items()
-               if k in ("XDG_RUNTIME_DIR", "HOME", "DBUS_SESSION_BUS_ADDRESS")}
-        app = self.launch(env)
+        app = self.launch(self.server.client_env())
         app.start(answer)
         return app
 

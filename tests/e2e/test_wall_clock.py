@@ -55,8 +55,7 @@ class WallClockTest(DesktopTest):
         self.addCleanup(server.close)
         recorder = MonitorRecorder(server)
         self.addCleanup(recorder.close)
-        env = {k: v for k, v in server.env.items() if k in ("XDG_RUNTIME_DIR", "HOME")}
-        return env, recorder
+        return server.client_env(), recorder
 
     def test_a_wall_clock_step_at_rest_or_mid_roll_stops_nothing(self):
         for output in (self.null_output, self.pulseaudio):
