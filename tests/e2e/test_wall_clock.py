@@ -3,6 +3,7 @@ tests a program at another date: rolls still reveal their faces on the reveal ti
 the steady clock, the faces follow the wall clock's second, and the window keeps answering, with the
 sound on, whichever output plays it: OpenAL's null output (whose mixer keeps time by the wall clock)
 or a real PulseAudio daemon, which must still play the next LAUNCH's rattle."""
+import glob
 import os
 import tempfile
 import time
@@ -11,12 +12,15 @@ import unittest
 from desktop import DARK, DesktopTest, wait_until
 from sound_servers import MonitorRecorder, PulseAudio
 
-LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1"
+LIBFAKETIME = "/usr/lib/*/faketime/libfaketimeMT.so.1"  # Debian's faketime, in its multiarch folder
 
 
 class WallClockTest(DesktopTest):
     def faked(self, faketime, **more):
-        env = {"LD_PRELOAD": LIBFAKETIME, "FAKETIME_DONT_FAKE_MONOTONIC": "1", **more}
+        found = glob.glob(LIBFAKETIME)
+        if not found:
+            raise RuntimeError(f"no {LIBFAKETIME}: the faketime package is not installed")
+        env = {"LD_PRELOAD": found[0], "FAKETIME_DONT_FAKE_MONOTONIC": "1", **more}
         if faketime is not None:
             env["FAKETIME"] = faketime
         return self.launch(env)
