@@ -46,10 +46,7 @@ class WallClockTest(DesktopTest):
 
     def null_output(self):
         """OpenAL's null output: it mixes in real time like a sound card, and no server takes its place."""
-        config = os.path.join(self.desktop.tmp, "alsoft-null.conf")
-        with open(config, "w") as f:
-            f.write("[general]\ndrivers = null\n")
-        return {"ALSOFT_DRIVERS": "null", "ALSOFT_CONF": config}, None
+        return {"ALSOFT_DRIVERS": "null", "ALSOFT_CONF": os.devnull}, None
 
     def pulseaudio(self):
         try:
