@@ -14,6 +14,7 @@ import time
 import unittest
 
 from desktop import BINARY, DARK, Desktop, DesktopTest, Tumblora, wait_until
+from test_desktop import CANNOT_OPEN
 from test_leaks import REPORTS, sanitized_tumblora
 
 LOST = "tumblora: lost the connection to the display; closing"
@@ -94,9 +95,6 @@ class XServerLossTest(unittest.TestCase):
                 finally:
                     app.stop()
                     desktop.close()
-
-
-NO_DISPLAY = "tumblora: cannot open a display: "
 
 
 def started_with(desktop, redirection, env=None, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL):
@@ -190,7 +188,7 @@ class LossWhileConnectingTest(unittest.TestCase):
                     self.assertEqual(status, 1, output[-3000:])
                     lines = output.splitlines()
                     self.assertEqual(len(lines), 1, output[-3000:])
-                    self.assertTrue(lines[0] == LOST or lines[0].startswith(NO_DISPLAY), output)
+                    self.assertTrue(lines[0] == LOST or lines[0].startswith(CANNOT_OPEN), output)
                 finally:
                     app.stop()
                     desktop.close()
