@@ -8,7 +8,6 @@ With TUMBLORA_SANITIZED set (the sanitizer build's run), the program carries the
 and no report of theirs may come out on the way down.
 """
 import os
-import signal
 import subprocess
 import time
 import unittest
@@ -179,7 +178,7 @@ class LossWhileConnectingTest(unittest.TestCase):
                 app = Tumblora(desktop)
                 try:
                     time.sleep(delay)
-                    desktop.xvfb.send_signal(signal.SIGKILL)
+                    desktop.xvfb.kill()
                     try:
                         status = app.process.wait(10)
                     except subprocess.TimeoutExpired:
