@@ -312,17 +312,13 @@ def wake_up_sessions(args, desktop, watcher, env):
         close_cleanly(desktop, wid, process, "The bare program")
     # The prompt left alone: its caret rests PROMPT_REST_SECONDS after the last input.
     with started(watcher, [args.tumblora], "How Many Dices", env) as (process, _):
-        prompt = desktop.find_window("How Many Dices")
+        desktop.find_window("How Many Dices")
         time.sleep(PROMPT_REST_SECONDS + 1.0)
         figures["prompt"] = wake_ups_per_second(process.pid, args.wake_seconds)
-        process.kill()
-        process.wait()
     with started(watcher, [args.bare, "--prompt"], "Bare Qt", desktop.env) as (process, _):
         desktop.find_window("Bare Qt")
         time.sleep(PROMPT_REST_SECONDS + 1.0)
         figures["bare_prompt"] = wake_ups_per_second(process.pid, args.wake_seconds)
-        process.kill()
-        process.wait()
     return figures
 
 
@@ -336,8 +332,7 @@ def server_session(args, desktop, watcher, name):
     figures = {"launch": [], "floor": []}
     try:
         recorder = MonitorRecorder(server)
-        env = dict(desktop.env, **{k: v for k, v in server.env.items()
-                                   if k in ("XDG_RUNTIME_DIR", "HOME", "DBUS_SESSION_BUS_ADDRESS")})
+        env = dict(desktop.env, **server.client_env())
         env.pop("ALSOFT_CONF", None)
         with started(watcher, [args.tumblora], "How Many Dices", env) as (process, _):
             _, wid = answer_prompt(desktop, watcher)
@@ -372,7 +367,6 @@ def server_session(args, desktop, watcher, name):
 
 
 def server_rows(args, figures):
-    below = lambda limit: (lambda row: statistics.median(row.ours) <= limit)
     rows = []
     for name, f in figures.items():
         rows += [
@@ -432,6 +426,11 @@ class Row:
             verdict = "met" if self.limit(self) else "MISSED"
         return [self.name, self.unit, self.spread(self.ours, self.digits),
                 self.spread(self.bare, self.digits) if self.bare else "-", ratio, self.target or "", verdict]
+
+
+def below(limit):
+    """A row's check: its median at most `limit`."""
+    return lambda row: statistics.median(row.ours) <= limit
 
 
 def print_table(rows):
@@ -533,7 +532,6 @@ def main():
     ours_start = pick(ours, "start_to_prompt") + starts["ours"]
     silent_start = pick(silent, "start_to_prompt") + starts["silent"]
     ticks = [per_roll for r in ours for per_roll in r["tick"]]
-    below = lambda limit: (lambda row: statistics.median(row.ours) <= limit)
     within_bare = lambda factor: (lambda row: statistics.median(row.ours) <= factor * statistics.median(row.bare))
     rows = [
         Row("idle CPU over 10 s, window open (audio output open, resting)", "% of a core", pick(resting, "idle_cpu"),

@@ -16,6 +16,7 @@
 #include "platform/testing/looks.h"
 #include "platform/testing/probe.h"
 #include "state/object_numbers.h"
+#include "support/sound_output.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ public:
         std::ofstream(config) << "[general]\ndrivers = null\n";
         setenv("ALSOFT_CONF", config.c_str(), 1);
         // OpenAL's null output is the output under test: no desktop sound server may take its place.
-        setenv("PULSE_SERVER", (directory_ + "/no-server").c_str(), 1);
-        setenv("PULSE_RUNTIME_PATH", directory_.c_str(), 1);
+        sound_testing::ShutOutSoundServers(directory_);
     }
     void TearDown() override {
         std::error_code ignored;

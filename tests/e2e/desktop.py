@@ -5,6 +5,7 @@ Everything is driven as a user would: real key presses and clicks through xdotoo
 read with xprop and xwininfo, pixels read back from the screen with ImageMagick's import.
 """
 import ctypes
+import functools
 import os
 import pwd
 import re
@@ -20,6 +21,7 @@ import xwayland
 BINARY = os.environ.get("TUMBLORA_BINARY", "")
 ASSETS = os.path.join(os.path.dirname(__file__), "..", "..", "media", "assets")
 SCREEN = (1280, 1024)
+DARK = (17, 17, 17)  # the tray's ground: slots between faces, and behind the banner
 
 
 def run(*args, env=None, check=True):
@@ -331,9 +333,10 @@ class Desktop:
         run("import", "-window", "root", path, env=self.screen_env)
 
 
+@functools.cache
 def face_cells(scale=1):
     """The six faces of the committed strip (128 x 128, or 256 x 256 from the 2x strip), as rows of
-    (r, g, b), cell 1 first."""
+    (r, g, b), cell 1 first. Read once: callers only compare against them."""
     name = "face_strip.png" if scale == 1 else f"face_strip@{scale}x.png"
     raw = subprocess.run(["convert", os.path.join(ASSETS, name), "-depth", "8", "rgb:-"],
                          check=True, capture_output=True).stdout
@@ -344,6 +347,15 @@ def face_cells(scale=1):
         cells.append([[tuple(raw[(r * width + n * side + c) * 3:(r * width + n * side + c) * 3 + 3])
                        for c in range(side)] for r in range(side)])
     return cells
+
+
+def faces_in(tray, count=None):
+    """The face value, 1 to 6, that each of the first `count` slots of a tray grabbed at ratio 1 shows
+    pixel for pixel (every slot by default); None where a slot shows no whole face."""
+    cells = face_cells()
+    count = len(tray[0]) // 128 if count is None else count
+    squares = ([row[k * 128:(k + 1) * 128] for row in tray] for k in range(count))
+    return [next((v for v, cell in enumerate(cells, start=1) if square == cell), None) for square in squares]
 
 
 class Tumblora:
@@ -433,6 +445,10 @@ class Tumblora:
         """The tray's screen pixels: 128 rows, or 128 times the desktop's ratio."""
         x, y, w, _ = self.desktop.inner_geometry(self.window)
         return self.desktop.grab(x, y, w, round(128 * self.desktop.ratio))
+
+    def faces(self, count=None):
+        """What the tray shows now: see faces_in."""
+        return faces_in(self.tray(), count)
 
     def wait_exit(self, timeout=10):
         return self.process.wait(timeout)

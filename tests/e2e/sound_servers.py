@@ -49,6 +49,11 @@ class SoundServer:
             self.close()
             raise
 
+    def client_env(self):
+        """What a client started in another environment takes from this one to meet this server alone:
+        the runtime folder with its socket, the home, and PipeWire's session bus."""
+        return {k: v for k, v in self.env.items() if k in ("XDG_RUNTIME_DIR", "HOME", "DBUS_SESSION_BUS_ADDRESS")}
+
     def _spawn(self, *command):
         process = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.processes.append(process)

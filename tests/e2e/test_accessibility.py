@@ -11,9 +11,7 @@ import subprocess
 import unittest
 
 from a11y_session import A11ySession, Reader
-from desktop import BINARY, Desktop, Tumblora, face_cells, wait_until
-
-DARK = (17, 17, 17)
+from desktop import BINARY, DARK, Desktop, Tumblora, faces_in, wait_until
 NAME = "object:property-change:accessible-name"
 SHOWING = "object:state-changed:showing"
 
@@ -41,7 +39,6 @@ class AccessibilityTest(unittest.TestCase):
     def setUpClass(cls):
         if not BINARY:
             raise AssertionError("TUMBLORA_BINARY is not set")
-        cls.faces = face_cells()
         cls.desktop = Desktop()
         cls.session = A11ySession(cls.desktop.env)
         cls.desktop.env = cls.session.env
@@ -99,9 +96,8 @@ class AccessibilityTest(unittest.TestCase):
         """What each slot of the tray shows on screen: a face value, or 'blank' for a dark slot."""
         tray = self.app.tray()
         shown = []
-        for k in range(len(tray[0]) // 128):
+        for k, value in enumerate(faces_in(tray)):
             square = [row[k * 128:(k + 1) * 128] for row in tray]
-            value = next((v for v, cell in enumerate(self.faces, start=1) if square == cell), None)
             if value is None:
                 self.assertTrue(all(px == DARK for row in square for px in row), f"slot {k}: neither a face nor dark")
             shown.append(str(value) if value else "blank")

@@ -1,9 +1,7 @@
 """The second button on the real window: asked again, refitted where the user left it, on top again."""
 import unittest
 
-from desktop import DesktopTest, wait_until
-
-DARK = (17, 17, 17)
+from desktop import DARK, DesktopTest, wait_until
 
 
 class CountChangeTest(DesktopTest):

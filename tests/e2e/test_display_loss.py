@@ -8,17 +8,16 @@ With TUMBLORA_SANITIZED set (the sanitizer build's run), the program carries the
 and no report of theirs may come out on the way down.
 """
 import os
-import signal
 import subprocess
 import time
 import unittest
 
-from desktop import BINARY, Desktop, DesktopTest, Tumblora, face_cells, wait_until
+from desktop import BINARY, DARK, Desktop, DesktopTest, Tumblora, wait_until
+from test_desktop import CANNOT_OPEN
 from test_leaks import REPORTS, sanitized_tumblora
 
 LOST = "tumblora: lost the connection to the display; closing"
 SANITIZED = bool(os.environ.get("TUMBLORA_SANITIZED"))
-DARK = (17, 17, 17)
 
 
 def the_prompt(desktop, app):
@@ -95,9 +94,6 @@ class XServerLossTest(unittest.TestCase):
                 finally:
                     app.stop()
                     desktop.close()
-
-
-NO_DISPLAY = "tumblora: cannot open a display: "
 
 
 def started_with(desktop, redirection, env=None, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL):
@@ -182,7 +178,7 @@ class LossWhileConnectingTest(unittest.TestCase):
                 app = Tumblora(desktop)
                 try:
                     time.sleep(delay)
-                    desktop.xvfb.send_signal(signal.SIGKILL)
+                    desktop.xvfb.kill()
                     try:
                         status = app.process.wait(10)
                     except subprocess.TimeoutExpired:
@@ -191,7 +187,7 @@ class LossWhileConnectingTest(unittest.TestCase):
                     self.assertEqual(status, 1, output[-3000:])
                     lines = output.splitlines()
                     self.assertEqual(len(lines), 1, output[-3000:])
-                    self.assertTrue(lines[0] == LOST or lines[0].startswith(NO_DISPLAY), output)
+                    self.assertTrue(lines[0] == LOST or lines[0].startswith(CANNOT_OPEN), output)
                 finally:
                     app.stop()
                     desktop.close()
@@ -204,8 +200,7 @@ class WindowManagerLossTest(DesktopTest):
         self.desktop.wm.kill()
         self.desktop.wm.wait()
         app.click_launch()
-        faces = face_cells()
-        wait_until(lambda: all([row[k * 128:(k + 1) * 128] for row in app.tray()] in faces for k in range(2)),
+        wait_until(lambda: None not in app.faces(2),
                    timeout=5, step=0.1, what="both dice to show a whole face")
         self.assertIsNone(app.process.poll(), "still running")
         self.assertIn("IsViewable", self.desktop.x("xwininfo", "-id", wid))

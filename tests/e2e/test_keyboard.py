@@ -4,25 +4,15 @@ else."""
 import time
 import unittest
 
-from desktop import DesktopTest, face_cells, wait_until
-
-DARK = (17, 17, 17)
+from desktop import DARK, DesktopTest, faces_in, wait_until
 
 
 class KeyboardTest(DesktopTest):
-    @classmethod
-    def setUpClass(cls):
-        cls.faces = face_cells()
-
     def slots(self, app):
         """What each slot shows: a face value, 0 when dark, None for anything else (the banner)."""
         tray = app.tray()
-        shown = []
-        for k in range(len(tray[0]) // 128):
-            square = [row[k * 128:(k + 1) * 128] for row in tray]
-            value = next((v for v, cell in enumerate(self.faces, start=1) if square == cell), None)
-            shown.append(value if value else 0 if all(px == DARK for row in square[::8] for px in row[::8]) else None)
-        return shown
+        dark = lambda k: all(px == DARK for row in tray[::8] for px in row[k * 128:(k + 1) * 128:8])
+        return [value if value else 0 if dark(k) else None for k, value in enumerate(faces_in(tray))]
 
     def assert_rolls(self, app, *keys):
         """The keys start a roll: the tray turns dark, then every die shows a face."""

@@ -1,9 +1,7 @@
 """The prompt, the main window and closing it, on a real X server with a real window manager."""
 import unittest
 
-from desktop import DesktopTest, wait_until
-
-DARK = (17, 17, 17)
+from desktop import DARK, DesktopTest, wait_until
 
 
 class MainWindowTest(DesktopTest):

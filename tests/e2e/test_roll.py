@@ -7,9 +7,7 @@ import subprocess
 import time
 import unittest
 
-from desktop import DesktopTest, face_cells, wait_until
-
-DARK = (17, 17, 17)
+from desktop import DARK, DesktopTest, faces_in, wait_until
 PERIOD = 0.3
 XWATCH = os.environ.get("TUMBLORA_XWATCH", "")
 # How far a face may land from its tick on a busy machine: the program's wake-up and the watcher's.
@@ -17,23 +15,7 @@ XWATCH = os.environ.get("TUMBLORA_XWATCH", "")
 NOISE = 0.06
 
 
-def slot(tray, k):
-    return [row[k * 128:(k + 1) * 128] for row in tray]
-
-
 class RollTest(DesktopTest):
-    @classmethod
-    def setUpClass(cls):
-        cls.faces = face_cells()
-
-    def face_in(self, tray, k):
-        """The face value a slot shows exactly, or None."""
-        square = slot(tray, k)
-        for value, cell in enumerate(self.faces, start=1):
-            if square == cell:
-                return value
-        return None
-
     def test_six_dice_fill_the_tray_edge_to_edge(self):
         app = self.launch()
         app.start("6")
@@ -45,9 +27,9 @@ class RollTest(DesktopTest):
                           step=0.005, what="the tray to turn dark")
         self.assertTrue(all(px == DARK for row in tray[::8] for px in row[128::8]), "dark after the first slot")
         self.assertTrue(all(px == DARK for row in tray[::8] for px in row[:128:8]) or
-                        self.face_in(tray, 0) is not None, "the first slot dark, or already showing its first face")
+                        faces_in(tray, 1)[0] is not None, "the first slot dark, or already showing its first face")
         # Six ticks of 300 ms; a loaded machine may take longer to show them.
-        values = wait_until(lambda: (v := [self.face_in(app.tray(), k) for k in range(6)]) and None not in v and v,
+        values = wait_until(lambda: (v := app.faces(6)) and None not in v and v,
                             timeout=6, step=0.2, what="every slot to show one whole face")
         self.assertEqual(len(values), 6)
 
@@ -55,7 +37,7 @@ class RollTest(DesktopTest):
         app = self.launch()
         app.start("1")
         app.click_launch()
-        wait_until(lambda: self.face_in(app.tray(), 0) is not None, timeout=3, step=0.1, what="the face")
+        wait_until(lambda: app.faces(1)[0] is not None, timeout=3, step=0.1, what="the face")
         tray = app.tray()
         self.assertTrue(all(px == DARK for row in tray for px in row[128:]))
         # Nothing follows the roll: the program comes to rest with the tray as it was.

@@ -10,7 +10,7 @@ import struct
 import subprocess
 import unittest
 
-from desktop import DesktopTest, face_cells, wait_until
+from desktop import DesktopTest, wait_until
 
 PCM_TOOL = os.environ.get("TUMBLORA_ROLL_SOUND_PCM", "")
 RATE = 44100
@@ -219,7 +219,6 @@ class SoundTest(DesktopTest):
         with open(alsa_without_card, "w") as f:
             f.write('pcm.!default { type plug slave.pcm "tumblora-no-such-card" }\n')
         alsa = {"ALSOFT_DRIVERS": "alsa", "ALSA_CONFIG_PATH": alsa_without_card}
-        faces = face_cells()
         for what, env, printed in (
                 ("no audio backend", {"ALSOFT_DRIVERS": "tumblora-no-such-backend"}, None),
                 ("ALSA without a card", alsa, None),
@@ -229,11 +228,7 @@ class SoundTest(DesktopTest):
                 app.start("2")
                 app.click_launch()
 
-                def both_dice_show_faces():
-                    tray = app.tray()
-                    return all([row[k * 128:(k + 1) * 128] for row in tray] in faces for k in range(2))
-
-                wait_until(both_dice_show_faces, timeout=5, step=0.1, what="both dice to show a whole face")
+                wait_until(lambda: None not in app.faces(2), timeout=5, step=0.1, what="both dice to show a whole face")
                 visible = self.desktop.x("xdotool", "search", "--onlyvisible", "--name", ".", check=False).split()
                 titles = {self.desktop.x("xdotool", "getwindowname", w, check=False).strip() for w in visible}
                 self.assertEqual(titles - {""}, {"Tumblora"}, "no other window, no message")

@@ -6,19 +6,18 @@ holds through PipeWire's resampling: a start is where the recording follows the 
 a stretch where two copies sounded together carries more energy than the clip has there.
 """
 import os
-import subprocess
 import time
 import unittest
 from array import array
 
-from desktop import DesktopTest, face_cells, wait_until
-from sound_servers import FRAME, RATE, SERVERS, MonitorRecorder
+from desktop import DARK, DesktopTest, wait_until
+from sound_servers import RATE, SERVERS, MonitorRecorder
+from test_sound import read_clip, samples
 
 PCM_TOOL = os.environ.get("TUMBLORA_ROLL_SOUND_PCM", "")
 APP_ID = "io.github.tumblora.tumblora"
 MS = RATE // 1000  # frames per envelope step (44: a step is 0.998 ms)
 WINDOW = 5  # steps per envelope window
-DARK = (17, 17, 17)
 # How closely a stretch of recording must follow the clip: the summed envelope difference over the
 # clip's summed envelope. One copy scores a few hundredths (up to about 0.2 when a start falls across
 # a step on PipeWire); a second copy on top scores well above 0.5.
@@ -57,23 +56,21 @@ class ServerSoundTest(DesktopTest):
 
     @classmethod
     def setUpClass(cls):
-        if cls.server_class is None:
-            raise unittest.SkipTest("a base class")
         if not PCM_TOOL:
             raise RuntimeError("TUMBLORA_ROLL_SOUND_PCM is not set")
-        pcm = subprocess.run([PCM_TOOL], check=True, capture_output=True).stdout
-        samples = array("h")
-        samples.frombytes(pcm)
-        cls.clip_ms = len(samples) // 2 // MS
-        cls.clip = window_energies(step_energies(samples))[::WINDOW]  # the clip's windows, back to back
+        clip = samples(read_clip())
+        cls.clip_ms = len(clip) // 2 // MS
+        cls.clip = window_energies(step_energies(clip))[::WINDOW]  # the clip's windows, back to back
 
     def setUp(self):
-        super().setUp()
+        # The server first: it needs no desktop, and a skip from setUp leaves no tearDown to close one.
+        # Its cleanup comes after tearDown, once the program on it has stopped.
         try:
             self.server = self.server_class()
         except (RuntimeError, FileNotFoundError) as error:
             self.skipTest(f"{self.server_class.name} does not start here: {error}")
         self.addCleanup(self.server.close)
+        super().setUp()
         self.recorder = None
         self.record()
 
@@ -84,9 +81,7 @@ class ServerSoundTest(DesktopTest):
         self.addCleanup(self.recorder.close)
 
     def launch_on_server(self, answer="2"):
-        env = {k: v for k, v in self.server.env.items()
-               if k in ("XDG_RUNTIME_DIR", "HOME", "DBUS_SESSION_BUS_ADDRESS")}
-        app = self.launch(env)
+        app = self.launch(self.server.client_env())
         app.start(answer)
         return app
 
@@ -162,8 +157,7 @@ class ServerSoundTest(DesktopTest):
                    what="the tray to turn dark")
 
     def wait_faces(self, app):
-        faces = face_cells()
-        wait_until(lambda: all([row[k * 128:(k + 1) * 128] for row in app.tray()] in faces for k in range(2)),
+        wait_until(lambda: None not in app.faces(2),
                    timeout=5, step=0.1, what="both dice to show a whole face")
 
     def close(self, app):
@@ -239,6 +233,15 @@ class PulseAudioTest(ServerSoundTest):
 
 class PipeWireTest(ServerSoundTest):
     server_class = SERVERS["pipewire"]
+
+
+def load_tests(loader, tests, pattern):
+    """The two servers' tests, not the base class's: a skip is reported only for a server that does not
+    start (CTest counts such a run as skipped)."""
+    suite = unittest.TestSuite()
+    for case in (PulseAudioTest, PipeWireTest):
+        suite.addTests(loader.loadTestsFromTestCase(case))
+    return suite
 
 
 if __name__ == "__main__":

@@ -3,44 +3,34 @@ tests a program at another date: rolls still reveal their faces on the reveal ti
 the steady clock, the faces follow the wall clock's second, and the window keeps answering, with the
 sound on, whichever output plays it: OpenAL's null output (whose mixer keeps time by the wall clock)
 or a real PulseAudio daemon, which must still play the next LAUNCH's rattle."""
+import glob
 import os
 import tempfile
 import time
 import unittest
 
-from desktop import DesktopTest, face_cells, wait_until
+from desktop import DARK, DesktopTest, wait_until
 from sound_servers import MonitorRecorder, PulseAudio
 
-LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1"
-DARK = (17, 17, 17)
+LIBFAKETIME = "/usr/lib/*/faketime/libfaketimeMT.so.1"  # Debian's faketime, in its multiarch folder
 
 
 class WallClockTest(DesktopTest):
-    @classmethod
-    def setUpClass(cls):
-        cls.faces = face_cells()
-
     def faked(self, faketime, **more):
-        env = {"LD_PRELOAD": LIBFAKETIME, "FAKETIME_DONT_FAKE_MONOTONIC": "1", **more}
+        found = glob.glob(LIBFAKETIME)
+        if not found:
+            raise RuntimeError(f"no {LIBFAKETIME}: the faketime package is not installed")
+        env = {"LD_PRELOAD": found[0], "FAKETIME_DONT_FAKE_MONOTONIC": "1", **more}
         if faketime is not None:
             env["FAKETIME"] = faketime
         return self.launch(env)
-
-    def shown(self, app, count):
-        """The face value in each of the first `count` slots, None where a slot shows no whole face."""
-        tray = app.tray()
-        values = []
-        for k in range(count):
-            square = [row[k * 128:(k + 1) * 128] for row in tray]
-            values.append(next((v for v, cell in enumerate(self.faces, start=1) if square == cell), None))
-        return values
 
     def roll(self, app, count):
         """LAUNCH, then the faces once the roll has shown them all."""
         app.click_launch()
         wait_until(lambda: app.tray()[64][(count - 1) * 128 + 64] == DARK, timeout=3, step=0.01,
                    what="the tray to turn dark")
-        return wait_until(lambda: None not in (v := self.shown(app, count)) and v, timeout=8, step=0.1,
+        return wait_until(lambda: None not in (v := app.faces(count)) and v, timeout=8, step=0.1,
                           what=f"all {count} dice to show a face")
 
     def close_and_expect_status_0(self, app):
@@ -56,10 +46,7 @@ class WallClockTest(DesktopTest):
 
     def null_output(self):
         """OpenAL's null output: it mixes in real time like a sound card, and no server takes its place."""
-        config = os.path.join(self.desktop.tmp, "alsoft-null.conf")
-        with open(config, "w") as f:
-            f.write("[general]\ndrivers = null\n")
-        return {"ALSOFT_DRIVERS": "null", "ALSOFT_CONF": config}, None
+        return {"ALSOFT_DRIVERS": "null", "ALSOFT_CONF": os.devnull}, None
 
     def pulseaudio(self):
         try:
@@ -69,8 +56,7 @@ class WallClockTest(DesktopTest):
         self.addCleanup(server.close)
         recorder = MonitorRecorder(server)
         self.addCleanup(recorder.close)
-        env = {k: v for k, v in server.env.items() if k in ("XDG_RUNTIME_DIR", "HOME")}
-        return env, recorder
+        return server.client_env(), recorder
 
     def test_a_wall_clock_step_at_rest_or_mid_roll_stops_nothing(self):
         for output in (self.null_output, self.pulseaudio):
@@ -100,7 +86,7 @@ class WallClockTest(DesktopTest):
             time.sleep(0.35)
             with open(clock, "w") as out:
                 out.write(step + "\n")
-            wait_until(lambda: None not in self.shown(app, 3), timeout=8, step=0.1,
+            wait_until(lambda: None not in app.faces(3), timeout=8, step=0.1,
                        what="the roll under way to show all its faces")
         if recorder is not None:  # the rattle before has ended, so that what follows is the next one
             wait_until(lambda: recorder.first_sound_after(time.monotonic() - 0.2) is None, timeout=5,

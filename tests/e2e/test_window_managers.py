@@ -4,10 +4,9 @@ window manager's hands, the window above an ordinary window just activated, the 
 import re
 import unittest
 
-from desktop import DesktopTest, ProbeWindow, wait_until
+from desktop import DARK, DesktopTest, ProbeWindow, wait_until
 
 PROMPT = "How Many Dices"
-DARK = (17, 17, 17)  # the tray's ground behind the banner
 
 # (answer typed, key that ends the prompt, rejection box that follows, inner width after): other
 # widths, the same width again and again, and Escape's rejection box ending on the previous width's

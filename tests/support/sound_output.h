@@ -40,6 +40,13 @@ inline void RemoveRecorderFiles() {
     RecorderDirectory().clear();
 }
 
+// Points the desktop's sound server lookup (PulseAudio's, which PipeWire serves too) at a socket in
+// `directory` that does not exist, so that no server takes the place of the output under test.
+inline void ShutOutSoundServers(const std::string& directory) {
+    setenv("PULSE_SERVER", (directory + "/no-server").c_str(), 1);
+    setenv("PULSE_RUNTIME_PATH", directory.c_str(), 1);
+}
+
 // Points OpenAL at a private configuration before anything opens the output. The recorder takes the
 // mix as it is (no dither noise, no limiter look-ahead), so recorded samples compare one to one with
 // the decoded ones; the program itself never sets any of this.
@@ -63,8 +70,7 @@ public:
                                  "file = " << RecordingPath() << "\n";
         setenv("ALSOFT_CONF", config.c_str(), 1);
         // OpenAL's recorder is the output under test: no desktop sound server may take its place.
-        setenv("PULSE_SERVER", (RecorderDirectory() + "/no-server").c_str(), 1);
-        setenv("PULSE_RUNTIME_PATH", RecorderDirectory().c_str(), 1);
+        ShutOutSoundServers(RecorderDirectory());
     }
     void TearDown() override { RemoveRecorderFiles(); }
 };
